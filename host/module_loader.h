@@ -1,0 +1,29 @@
+// Loads a tag module at run time and finds its one export.
+#pragma once
+
+#include <string>
+
+#include "core/host_protocol.h"
+
+class LoadedModule {
+public:
+    LoadedModule() = default;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    ~LoadedModule();
+
+    // False, with a message in error(), when the library or its export cannot be found.
+    bool open(const std::string& path);
+    const std::string& error() const { return error_; }
+
+    uint32_t process(HostContext& context) const { return entry_(&context); }
+
+private:
+    using Entry = uint32_t(JEV_STDCALL*)(HostContext*);
+    void* handle_ = nullptr;
+    Entry entry_ = nullptr;
+    std::string error_;
+};
+
+// The module built beside the running program.
+std::string defaultModulePath();

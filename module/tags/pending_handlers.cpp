@@ -1,0 +1,41 @@
+// Handlers whose tags are not built yet: they answer success and write nothing.
+#include "tags/handlers.h"
+
+namespace {
+ResultCode nothingYet() { return result::kSuccess; }
+}  // namespace
+
+ResultCode authenticateTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode cloakTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode buttonTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode linkTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode listTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode randomNumberTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode counterTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode dynamicListTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode dynamicPopupTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode guestbookTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode dateTimeTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode julianDayTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode encryptUrlTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode getCookieTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode pgpTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode fieldContentTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode pathArgumentTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode requestTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode redirectTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode setResponseHeaderTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode inlineDoNotProcessTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode infoDumperTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode variableTag(HostContext&, JEVString&, const TagInvocation&) { return nothingYet(); }
+ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode validateDataTag(HostContext&, JEVString&) { return nothingYet(); }
+ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
+ResultCode logEntryAction(HostContext&) { return nothingYet(); }
+ResultCode fileServerAction(HostContext&) { return nothingYet(); }
+
+// The date and time section of the region preference form arrives with the date tags.
+void appendDatePreferenceSection(HostContext&, JEVString&) { }
+void storeDatePreferenceSection(HostContext&) { }

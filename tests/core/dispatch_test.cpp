@@ -1,0 +1,168 @@
+#include "core/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tag_table.h"
+#include "test_host.h"
+
+namespace {
+
+std::vector<std::string> handled;
+
+ResultCode writesHello(HostContext&, JEVString& output)
+{
+    handled.push_back("hello");
+    output.append("Hello");
+    return result::kSuccess;
+}
+
+ResultCode failsAfterWriting(HostContext&, JEVString& output)
+{
+    handled.push_back("failing");
+    output.append("partial");
+    return result::kMissingParameter;
+}
+
+ResultCode namesItsInvocation(HostContext&, JEVString& output, const TagInvocation& invocation)
+{
+    output.append(invocation.tag.name());
+    return result::kSuccess;
+}
+
+const TagEntry kTestTags[] = {
+    { "jevHello", kPlainTag, runTag<writesHello> },
+    { "jevFailing", kPlainTag, runTag<failsAfterWriting> },
+    { "jevWho", kBodyTag, runTagWithInvocation<namesItsInvocation> },
+};
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override { handled.clear(); }
+    ResultCode run(const std::string& name)
+    {
+        fake.tagName = name;
+        return runTagFrom(fake.context, kTestTags);
+    }
+    TestHost fake;
+};
+
+const char* const kExpectedTags[] = { "jevAuthenticate", "jevButton", "jevCloak", "jevCounter", "jevDate",
+    "jevDynamicList", "jevDynamicPopup", "jevEncryptURL", "jevFieldContent", "jevGet", "jevGetCookie",
+    "jevGuestbook", "jevInfoDumper", "jevInlineToken", "jevInlineDoNotProcess", "jevJulianDay", "jevLink",
+    "jevList", "jevPathArgument", "jevPGP", "jevPostArgument", "jevRandomNumber", "jevRedirect", "jevRequest",
+    "jevRollover", "jevRotate", "jevSet", "jevSetCookie", "jevSetResponseHeader", "jevTime", "jevToken",
+    "jevValidateData" };
+const std::set<std::string> kBodyTags = { "jevCloak", "jevGuestbook", "jevPGP", "jevSet", "jevSetCookie",
+    "jevSetResponseHeader", "jevToken" };
+
+}  // namespace
+
+TEST_F(Dispatch, TagNamesMatchWithoutRegardToCase)
+{
+    EXPECT_EQ(run("JEVHELLO"), result::kSuccess);
+    EXPECT_EQ(handled, std::vector<std::string> { "hello" });
+    EXPECT_EQ(fake.page, "Hello");
+    fake.page.clear();
+    EXPECT_EQ(run("jevwho"), result::kSuccess);
+    EXPECT_EQ(fake.page, "jevwho") << "the invocation carries the name as the host reported it";
+}
+
+TEST_F(Dispatch, OnlyAnExactNoPreferenceDisablesATag)
+{
+    fake.preferences = { { "jevHello", "no" } };
+    EXPECT_EQ(run("jevHello"), result::kSuccess);
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);
+
+    fake.preferences = { { "jevHello", "No" } };
+    run("jevHello");
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(fake.page, "Hello");
+}
+
+TEST_F(Dispatch, ThePreferenceIsNamedExactlyAsTheHostReportedTheTag)
+{
+    fake.preferences = { { "jevHello", "no" } };
+    run("JEVHELLO");
+    EXPECT_EQ(fake.callsTo(selector::kRegionPreference).at(0).first, "JEVHELLO");
+    EXPECT_EQ(handled.size(), 1u);
+}
+
+TEST_F(Dispatch, UnknownTagsAnswerSuccessAndWriteNothing)
+{
+    EXPECT_EQ(run("jevNoSuchTag"), result::kSuccess);
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);
+}
+
+TEST_F(Dispatch, FailingHandlersKeepTheirOutputAndCode)
+{
+    EXPECT_EQ(run("jevFailing"), result::kMissingParameter);
+    EXPECT_EQ(fake.page, "partial");
+    fake.failing = { selector::kWritePage };
+    EXPECT_EQ(run("jevHello"), result::kSuccess) << "a failed page write does not change the answer";
+}
+
+TEST(ModuleEntry, InitialisationRegistersEverythingInOrder)
+{
+    TestHost fake;
+    ASSERT_EQ(fake.process(selector::kInitialise), result::kSuccess);
+    EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleName], "Ostrel Module");
+    EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleVersion], "2.1.12");
+    EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleAuthor], "Quorvane Software, Inc.");
+    EXPECT_EQ(fake.registeredTexts.count(selector::kRegisterVersionTracker), 1u);
+    ASSERT_EQ(fake.registeredTags.size(), std::size(kExpectedTags));
+    for (size_t i = 0; i < std::size(kExpectedTags); ++i) {
+        SCOPED_TRACE(kExpectedTags[i]);
+        EXPECT_EQ(fake.registeredTags[i].first, kExpectedTags[i]);
+        EXPECT_EQ(fake.registeredTags[i].second, kBodyTags.count(kExpectedTags[i]) ? 0x10u : 0x20u);
+    }
+    EXPECT_EQ(fake.registeredActions, (std::vector<std::string> { "logEntry", "fileServer" }));
+    EXPECT_TRUE(fake.page.empty());
+}
+
+TEST(ModuleEntry, OneFailedTagRegistrationStillRegistersTheRest)
+{
+    TestHost fake;
+    fake.failingTagRegistrations = { "jevCounter" };
+    EXPECT_EQ(fake.process(selector::kInitialise), result::kUnknownFailure);
+    EXPECT_EQ(fake.registeredTags.size(), 31u);
+    EXPECT_EQ(fake.registeredActions.size(), 2u);
+    EXPECT_EQ(fake.registeredTexts.size(), 4u);
+}
+
+TEST(ModuleEntry, RequestsOutsideTheSixAnswerUnknownRequest)
+{
+    TestHost fake;
+    EXPECT_EQ(fake.process(selector::kTerminate), result::kSuccess) << "even before initialisation";
+    EXPECT_EQ(fake.process(fourCC("MXyz")), result::kUnknownRequest);
+    EXPECT_EQ(fake.process(0), result::kUnknownRequest);
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(ProcessJEVRequest(nullptr), result::kUnknownFailure);
+}
+
+TEST(ModuleEntry, BuiltInTagsNotYetBuiltAnswerSuccessWithoutOutput)
+{
+    TestHost fake;
+    fake.process(selector::kInitialise);
+    EXPECT_EQ(fake.runTag("JEVDATE"), result::kSuccess);
+    EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);
+    fake.actionName = "LogEntry";
+    EXPECT_EQ(fake.process(selector::kRunAction), result::kSuccess);
+}
+
+TEST(ModuleEntry, NoExceptionReachesTheHost)
+{
+    TestHost fake;
+    fake.offerAllocator = true;
+    TestHost::refuseAllocations(true);
+    EXPECT_EQ(fake.process(selector::kInitialise), result::kUnknownFailure);
+    TestHost::refuseAllocations(false);
+    EXPECT_EQ(fake.process(selector::kInitialise), result::kSuccess);
+    fake.offerAllocator = false;
+    EXPECT_EQ(fake.process(selector::kInitialise), result::kSuccess);
+    EXPECT_EQ(TestHost::hostBlocksLive(), 0);
+}
