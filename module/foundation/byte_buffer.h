@@ -27,6 +27,10 @@ public:
     uint8_t byteAt(uint32_t index) const { return data_[index]; }
     uint8_t* pointerAt(uint32_t index) { return data_ + index; }
 
+protected:
+    // Adopts a block that is not the module's to free; the buffer must never grow or die.
+    JEVByteBuffer(uint8_t* fixedBlock, uint32_t size) : data_(fixedBlock), size_(size), allocated_(size) { }
+
 private:
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;

@@ -13,7 +13,6 @@ constexpr size_t kHeaderSize = alignof(std::max_align_t);
 
 std::atomic<HostAllocate> hostAllocate { nullptr };
 std::atomic<HostRelease> hostRelease { nullptr };
-thread_local bool moduleHeapOnly = false;
 
 }  // namespace
 
@@ -34,8 +33,7 @@ void* moduleAllocate(size_t count)
         throw JEVObject::MemoryAllocationFailure();
     uint8_t* block;
     uint8_t marker;
-    HostAllocate allocate = moduleHeapOnly ? nullptr : hostAllocate.load();
-    if (allocate != nullptr) {
+    if (HostAllocate allocate = hostAllocate.load()) {
         block = static_cast<uint8_t*>(allocate(uint32_t(count + kHeaderSize)));
         if (block == nullptr)
             return nullptr;
@@ -49,10 +47,6 @@ void* moduleAllocate(size_t count)
     block[kHeaderSize - 1] = marker;
     return block + kHeaderSize;
 }
-
-ModuleHeapScope::ModuleHeapScope() : previous_(moduleHeapOnly) { moduleHeapOnly = true; }
-
-ModuleHeapScope::~ModuleHeapScope() { moduleHeapOnly = previous_; }
 
 void* moduleAllocateOrThrow(size_t count)
 {

@@ -31,18 +31,5 @@ void* moduleAllocate(size_t count);
 // Gives a block from moduleAllocate back to whoever its marker names; null is ignored.
 void moduleRelease(void* block);
 
-// While one exists on a thread, that thread's blocks come from the module's own heap, whatever
-// hooks are installed: for objects that live as long as the library does.
-class ModuleHeapScope {
-public:
-    ModuleHeapScope();
-    ~ModuleHeapScope();
-    ModuleHeapScope(const ModuleHeapScope&) = delete;
-    ModuleHeapScope& operator=(const ModuleHeapScope&) = delete;
-
-private:
-    bool previous_;
-};
-
 // Like moduleAllocate, but a refusal by the host's allocator throws as well.
 void* moduleAllocateOrThrow(size_t count);

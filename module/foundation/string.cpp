@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 
 #include "foundation/memory.h"
@@ -103,12 +104,11 @@ JEVStringRep* JEVStringRep::create(uint32_t length)
 
 JEVStringRep* JEVStringRep::sharedEmpty()
 {
-    // Created once, at load or on first use, from the module's own heap; the reference it is
-    // born with belongs to the module and is never given up, so it is never freed.
-    static JEVStringRep* const empty = [] {
-        ModuleHeapScope moduleHeap;
-        return create(0);
-    }();
+    // Lives in static storage and is never destroyed: the reference it is born with belongs to
+    // the module and is never given up, and no heap block outlives an unload of the library.
+    static uint8_t block[kMinimumCapacity] = {};
+    alignas(JEVStringRep) static unsigned char storage[sizeof(JEVStringRep)];
+    static JEVStringRep* const empty = ::new (storage) JEVStringRep(block, kMinimumCapacity);
     return empty;
 }
 

@@ -41,6 +41,12 @@ constexpr uint32_t kNoLimit = 0xFFFFFFFF;
 
 class JEVStringRep : public JEVByteBuffer {
 public:
+    static constexpr uint32_t kMinimumCapacity = 32;
+
+    JEVStringRep() = default;
+    // A representation over a fixed block it never frees (the shared empty one).
+    JEVStringRep(uint8_t* fixedBlock, uint32_t size) : JEVByteBuffer(fixedBlock, size) { }
+
     // A representation for `length` bytes, with capacity (length + 32) rounded down to 32.
     static JEVStringRep* create(uint32_t length);
     static JEVStringRep* sharedEmpty();
