@@ -47,6 +47,15 @@ bool optionalBoolean(HostContext& host, const JEVIdentifier& parameter, bool& re
     return present;
 }
 
+bool optionalDecimal(HostContext& host, const JEVIdentifier& parameter, JEVDecimal& result,
+    const JEVDecimal& fallback, uint32_t occurrence)
+{
+    JEVString value;
+    const bool present = readParameter(host, parameter, occurrence, value);
+    result = present ? JEVDecimal(value) : fallback;
+    return present;
+}
+
 JEVString optionalText(HostContext& host, const JEVIdentifier& parameter, const JEVString& fallback)
 {
     JEVString result;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/host_calls.h"
+#include "foundation/decimal.h"
 #include "foundation/identifier.h"
 #include "foundation/string.h"
 
@@ -19,6 +20,8 @@ bool optionalInteger(HostContext& host, const JEVIdentifier& parameter, int32_t&
     int32_t fallback, uint32_t occurrence = 0);
 bool optionalBoolean(HostContext& host, const JEVIdentifier& parameter, bool& result, bool fallback,
     uint32_t occurrence = 0);
+bool optionalDecimal(HostContext& host, const JEVIdentifier& parameter, JEVDecimal& result,
+    const JEVDecimal& fallback, uint32_t occurrence = 0);
 
 // Shorthands that give the value alone.
 JEVString optionalText(HostContext& host, const JEVIdentifier& parameter, const JEVString& fallback);

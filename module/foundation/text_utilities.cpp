@@ -1,6 +1,12 @@
 #include "foundation/text_utilities.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
+
+constexpr char kDigitAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // The digit value of an upper-cased byte, or 36 when it is no digit in any radix.
 uint32_t digitValue(uint8_t b)
@@ -12,7 +18,52 @@ uint32_t digitValue(uint8_t b)
     return 36;
 }
 
+// Bytes that URL encoding always replaces, and those it replaces only on request.
+constexpr bool alwaysEncoded(uint8_t b)
+{
+    return b == 0x20 || b == 0x22 || (b >= 0x23 && b <= 0x26) || b == 0x2B || (b >= 0x3B && b <= 0x40)
+        || (b >= 0x5B && b <= 0x5E) || b == 0x60 || (b >= 0x7B && b <= 0x7D);
+}
+
+constexpr bool reservedEncoded(uint8_t b) { return b == 0x2F || b == 0x3A || b == 0x7E; }
+
 }  // namespace
+
+JEVString formatUnsigned(uint32_t value, uint32_t radix, uint32_t minimumDigits)
+{
+    if (radix < 2 || radix > 36)
+        return JEVString();
+    char digits[300];
+    uint32_t count = 0;
+    do {
+        digits[count++] = kDigitAlphabet[value % radix];
+        value /= radix;
+    } while (value != 0);
+    const uint32_t minimum = minimumDigits > 255 ? 255 : minimumDigits;
+    while (count < minimum)
+        digits[count++] = '0';
+    JEVString text(digits, count);
+    return text.reverse();
+}
+
+JEVString formatSigned(int32_t value, uint32_t radix, uint32_t minimumDigits)
+{
+    if (value >= 0)
+        return formatUnsigned(uint32_t(value), radix, minimumDigits);
+    JEVString magnitude = formatUnsigned(0u - uint32_t(value), radix, minimumDigits);
+    return magnitude.isEmpty() ? magnitude : magnitude.insert('-', 0);
+}
+
+JEVString formatFixed(double value, uint32_t decimals)
+{
+    const int precision = int(decimals > 255 ? 255 : decimals);
+    const int needed = std::snprintf(nullptr, 0, "%*.*f", 4, precision, value);
+    JEVString text;
+    char* out = reinterpret_cast<char*>(text.beginDirectWrite(uint32_t(needed)));
+    std::snprintf(out, size_t(needed) + 1, "%*.*f", 4, precision, value);
+    text.endDirectWrite(uint32_t(needed));
+    return text;
+}
 
 int32_t parseInteger(const JEVString& text, uint32_t radix)
 {
@@ -41,3 +92,50 @@ int32_t parseInteger(const JEVString& text, uint32_t radix)
     }
     return int32_t(negative ? 0u - value : value);
 }
+
+double parseReal(const JEVString& text) { return std::strtod(text.text(), nullptr); }
+
+bool urlEncodeInPlace(JEVString& text, bool encodeReserved)
+{
+    bool changed = false;
+    for (uint32_t i = text.length(); i-- > 0;) {
+        const uint8_t b = text.charAt(i);
+        if (!alwaysEncoded(b) && !(encodeReserved && reservedEncoded(b)))
+            continue;
+        const char escape[3] = { '%', kDigitAlphabet[b >> 4], kDigitAlphabet[b & 0xF] };
+        text.replaceRange(i, 1, escape, 3);
+        changed = true;
+    }
+    return changed;
+}
+
+JEVString urlEncode(const JEVString& text, bool encodeReserved)
+{
+    JEVString copy(text);
+    urlEncodeInPlace(copy, encodeReserved);
+    return copy;
+}
+
+void decodeEscapes(JEVString& text, bool allowDecimal)
+{
+    static constexpr struct { char letter; char byte; } kEscapes[] = {
+        { '\\', '\\' }, { 'n', '\n' }, { 'r', '\r' }, { 't', '\t' }, { 'v', '\v' },
+    };
+    uint32_t at = 0;
+    while (text.find('\\', at, kNoLimit, 0, at) && at + 1 < text.length()) {
+        const uint8_t next = text.charAt(at + 1);
+        for (const auto& escape : kEscapes)
+            if (escape.letter == next) {
+                text.replaceRange(at, 2, escape.byte);
+                break;
+            }
+        const auto digit = [&](uint32_t k) { return uint32_t(text.charAt(at + k) - '0'); };
+        if (allowDecimal && next >= '0' && next <= '2' && at + 3 < text.length() && digit(2) <= 9 && digit(3) <= 9)
+            text.replaceRange(at, 4, char((digit(1) * 100 + digit(2) * 10 + digit(3)) % 256));
+        ++at;
+    }
+}
+
+JEVString concat(const JEVString& a, const char* b) { return JEVString(a).append(b); }
+
+JEVString concat(const char* a, const JEVString& b) { return JEVString(a).append(b); }

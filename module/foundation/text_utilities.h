@@ -1,4 +1,5 @@
-// Conversions between numbers and text, and the module's white-space set.
+// Conversions between numbers and text, URL and HTML encoding, escape decoding, and the
+// module's white-space set.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,34 @@
 
 inline constexpr const char* kWhiteSpace = " \t\r\n";
 
+// Digits of the value in the radix (2..36, else empty text), most significant first, padded
+// with "0" to at least `minimumDigits` digits (0 counts as 1).
+JEVString formatUnsigned(uint32_t value, uint32_t radix, uint32_t minimumDigits);
+// As formatUnsigned of the magnitude, with "-" in front of a negative value.
+JEVString formatSigned(int32_t value, uint32_t radix, uint32_t minimumDigits);
+// printf's "%4.<decimals>f": at least four characters, right-aligned with blanks.
+JEVString formatFixed(double value, uint32_t decimals);
+
 // Reads a signed integer in the given radix: surrounding white space is ignored, a leading
 // "-" or "+" is honoured, reading stops at the first byte that is not a digit, and radix 10
 // skips "," as a thousands separator. Arithmetic wraps at 32 bits; unreadable text gives 0.
 int32_t parseInteger(const JEVString& text, uint32_t radix = 10);
+// The C library's reading of a leading number (after white space); 0 when there is none.
+double parseReal(const JEVString& text);
+
+// Replaces unsafe bytes by "%" and two upper-case hex digits; "/", ":" and "~" only when
+// `encodeReserved` is set.
+JEVString urlEncode(const JEVString& text, bool encodeReserved);
+// In place; true when at least one byte was replaced.
+bool urlEncodeInPlace(JEVString& text, bool encodeReserved);
+
+// Markup characters and bytes 0x80..0xFF become entities.
+JEVString htmlEncode(const JEVString& text);
+// Named entities of the module's table become their bytes; anything else stays.
+JEVString htmlDecode(const JEVString& text);
+
+// Replaces \\, \n, \r, \t, \v and (when allowed) \ddd decimal escapes in place.
+void decodeEscapes(JEVString& text, bool allowDecimal);
+
+JEVString concat(const JEVString& a, const char* b);
+JEVString concat(const char* a, const JEVString& b);

@@ -15,8 +15,6 @@ ResultCode counterTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicListTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicPopupTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode guestbookTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode dateTimeTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode julianDayTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode encryptUrlTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode getCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
@@ -35,7 +33,3 @@ ResultCode validateDataTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
 ResultCode logEntryAction(HostContext&) { return nothingYet(); }
 ResultCode fileServerAction(HostContext&) { return nothingYet(); }
-
-// The date and time section of the region preference form arrives with the date tags.
-void appendDatePreferenceSection(HostContext&, JEVString&) { }
-void storeDatePreferenceSection(HostContext&) { }

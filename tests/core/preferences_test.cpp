@@ -42,8 +42,9 @@ TEST(PreferenceForm, OnlyAnExactYesIsShownChecked)
     EXPECT_EQ(occurrences(fake.page, " CHECKED>"), 29u);
     EXPECT_NE(fake.page.find("name=\"jevDate\" value=\"yes\">jevDate"), std::string::npos);
 
+    fake.page.clear();
     fake.runTag("jevDate");  // "No" still lets the tag run
-    EXPECT_EQ(fake.callsOf(selector::kRegionPreference), 33u);
+    EXPECT_FALSE(fake.page.empty());
 }
 
 TEST(PreferenceForm, StoringWritesNoForUncheckedAndRemovesChecked)
@@ -55,13 +56,13 @@ TEST(PreferenceForm, StoringWritesNoForUncheckedAndRemovesChecked)
     ASSERT_EQ(fake.process(selector::kStorePreferences), result::kSuccess);
     EXPECT_EQ(fake.preferences.count("jevDate"), 0u) << "a checked box removes the preference";
     EXPECT_EQ(fake.preferences["jevTime"], "no") << "an empty value counts as unchecked";
-    EXPECT_EQ(fake.preferences.size(), 31u);
-    EXPECT_EQ(fake.callsOf(selector::kSetRegionPreference), 31u);
+    EXPECT_EQ(fake.preferences.size(), 31u + 2u) << "31 tags and the two date preferences";
+    EXPECT_EQ(fake.callsOf(selector::kSetRegionPreference), 31u + 2u);
     EXPECT_EQ(fake.callsOf(selector::kRemoveRegionPreference), 1u);
 
     fake.formArguments.clear();
     fake.process(selector::kStorePreferences);
-    EXPECT_EQ(fake.preferences.size(), 32u);
+    EXPECT_EQ(fake.preferences.size(), 32u + 2u);
     fake.forgetCalls();
     fake.runTag("jevDate");
     EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);

@@ -15,3 +15,89 @@ TEST(ParseInteger, ReadsUpToTheFirstByteThatIsNoDigit)
         EXPECT_EQ(parseInteger(c.text, c.radix), c.expected);
     }
 }
+
+#include "foundation/ipv4_address.h"
+
+namespace {
+std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
+}
+
+TEST(NumberText, FormatsInAnyRadixWithPadding)
+{
+    EXPECT_EQ(str(formatUnsigned(255, 16, 4)), "00FF");
+    EXPECT_EQ(str(formatUnsigned(0, 10, 0)), "0");
+    EXPECT_EQ(str(formatUnsigned(5, 37, 1)), "");
+    EXPECT_EQ(str(formatUnsigned(5, 1, 1)), "");
+    EXPECT_EQ(str(formatUnsigned(4294967295u, 36, 1)), "1Z141Z3");
+    EXPECT_EQ(str(formatSigned(-5, 10, 3)), "-005");
+    EXPECT_EQ(str(formatSigned(-2147483647 - 1, 10, 1)), "-2147483648");
+    EXPECT_EQ(str(formatFixed(3.14159, 2)), "3.14");
+    EXPECT_EQ(str(formatFixed(7, 0)), "   7");
+    EXPECT_EQ(str(formatFixed(1e20, 1)), "100000000000000000000.0");
+    EXPECT_DOUBLE_EQ(parseReal("  2.5e2xyz"), 250.0);
+    EXPECT_EQ(parseReal("abc"), 0.0);
+}
+
+TEST(UrlEncode, EncodesTheUnsafeSetAndReservedOnRequest)
+{
+    EXPECT_EQ(str(urlEncode("a b/c", false)), "a%20b/c");
+    EXPECT_EQ(str(urlEncode("a b/c", true)), "a%20b%2Fc");
+    EXPECT_EQ(str(urlEncode("\"#$%&+;<=>?@[\\]^`{|}", false)),
+        "%22%23%24%25%26%2B%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D");
+    EXPECT_EQ(str(urlEncode("~:\x01\xE9-_.!*'()", false)), "~:\x01\xE9-_.!*'()");
+    JEVString text("plain");
+    EXPECT_FALSE(urlEncodeInPlace(text, true));
+    text = "x y";
+    EXPECT_TRUE(urlEncodeInPlace(text, false));
+    EXPECT_EQ(str(text), "x%20y");
+}
+
+TEST(HtmlText, EncodesAndDecodesEntities)
+{
+    EXPECT_EQ(str(htmlEncode("<a href=\"x\">&'</a>")), "&lt;a href=&quot;x&quot;&gt;&amp;'&lt;/a&gt;");
+    EXPECT_EQ(str(htmlEncode("\xE9\x85\xA0\xFF")), "&eacute;&#133;&nbsp;&yuml;");
+    EXPECT_EQ(str(htmlDecode("x &lt; y &foo; z")), "x < y &foo; z");
+    EXPECT_EQ(str(htmlDecode("&LT; &#60; &amp;lt; & ;")), "&LT; &#60; &lt; & ;");
+    EXPECT_EQ(str(htmlDecode("&eacute;&Eacute;&")), "\xE9\xC9&");
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const JEVString one(&byte, 1);
+        if (b < 0x80 || b >= 0xA0) {
+            EXPECT_EQ(htmlDecode(htmlEncode(one)), one) << b;
+        }
+    }
+}
+
+TEST(DecodeEscapes, ReplacesKnownEscapesOnce)
+{
+    const struct { const char* text; const char* decoded; } cases[] = {
+        { "a\\tb", "a\tb" }, { "\\065", "A" }, { "\\9", "\\9" }, { "\\\\n", "\\n" }, { "x\\", "x\\" },
+        { "\\n\\r\\v", "\n\r\v" }, { "\\299", "+" }, { "\\300", "\\300" }, { "\\255", "\xFF" }, { "\\06", "\\06" }, { "\\q", "\\q" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        JEVString text(c.text);
+        decodeEscapes(text, true);
+        EXPECT_EQ(str(text), c.decoded);
+    }
+    JEVString kept("\\065");
+    decodeEscapes(kept, false);
+    EXPECT_EQ(str(kept), "\\065");
+    EXPECT_EQ(str(concat("a", JEVString("b"))), "ab");
+    EXPECT_EQ(str(concat(JEVString("a"), "b")), "ab");
+}
+
+TEST(JEVIPv4Address, ParsesDottedQuads)
+{
+    JEVIPv4Address address("192.168.1.20");
+    EXPECT_EQ(address.address(), 0xC0A80114u);
+    EXPECT_EQ(str(address.text()), "192.168.1.20");
+    EXPECT_EQ(str(JEVIPv4Address("010.1.1.1").text()), "10.1.1.1");
+    for (const char* bad : { "1.2.3", "1.2.3.256", "1.2.3.4.5", "", "a.b.c.-1" }) {
+        SCOPED_TRACE(bad);
+        JEVIPv4Address kept("9.9.9.9");
+        EXPECT_FALSE(kept.parse(bad));
+        EXPECT_EQ(kept.address(), 0x09090909u);
+    }
+    EXPECT_EQ(JEVIPv4Address("1.2.3").address(), 0u);
+}

@@ -1,0 +1,161 @@
+// jevJulianDay: writes calendar components of a fractional day number, or computes the
+// fractional day number of a date and time, optionally moved by a relative step.
+#include <cmath>
+
+#include "core/tag_parameters.h"
+#include "datetime/date_format.h"
+#include "foundation/text_utilities.h"
+#include "tags/handlers.h"
+
+namespace {
+
+const JEVIdentifier kJulianDayParam("julianDay");
+const JEVIdentifier kFormatParam("format");
+const JEVIdentifier kTextParam("text");
+const JEVIdentifier kHtmlParam("html");
+const JEVIdentifier kMonthParam("month");
+const JEVIdentifier kDayParam("day");
+const JEVIdentifier kYearParam("year");
+const JEVIdentifier kHourParam("hour");
+const JEVIdentifier kMinuteParam("minute");
+const JEVIdentifier kSecondParam("second");
+const JEVIdentifier kAmPmParam("ampm");
+const JEVIdentifier kDateOnlyParam("dateOnly");
+const JEVIdentifier kRelativeStepParam("relativeStep");
+const JEVIdentifier kRelativeUnitsParam("relativeUnits");
+
+struct ComponentKeyword {
+    JEVIdentifier name;
+    DateComponent component;
+};
+
+const ComponentKeyword kComponentKeywords[] = {
+    { "longMonth", DateComponent::LongMonth }, { "shortMonth", DateComponent::ShortMonth },
+    { "numericMonth", DateComponent::NumericMonth }, { "paddedNumericMonth", DateComponent::PaddedNumericMonth },
+    { "day", DateComponent::Day }, { "daySuffix", DateComponent::DaySuffix }, { "paddedDay", DateComponent::PaddedDay },
+    { "longWeekday", DateComponent::LongWeekday }, { "shortWeekday", DateComponent::ShortWeekday },
+    { "numericWeekday", DateComponent::NumericWeekday }, { "longYear", DateComponent::LongYear },
+    { "shortYear", DateComponent::ShortYear }, { "weekOfYear", DateComponent::WeekOfYear },
+    { "paddedWeekOfYear", DateComponent::PaddedWeekOfYear }, { "dayOfYear", DateComponent::DayOfYear },
+    { "paddedDayOfYear", DateComponent::PaddedDayOfYear }, { "julianDayNumber", DateComponent::JulianDayNumber },
+    { "hour", DateComponent::Hour }, { "paddedHour", DateComponent::PaddedHour },
+    { "militaryHour", DateComponent::MilitaryHour }, { "minute", DateComponent::Minute },
+    { "second", DateComponent::Second }, { "ampm", DateComponent::AmPm }, { "time", DateComponent::Time },
+};
+
+// Parts of a day per unit: the step is divided by this before it is added.
+struct RelativeUnit {
+    JEVIdentifier name;
+    int32_t perDay;
+};
+
+const RelativeUnit kRelativeUnits[] = {
+    { "seconds", 86400 }, { "minutes", 1440 }, { "hours", 24 }, { "days", 1 },
+};
+
+constexpr const char* kMonthPrefixes[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
+    "Nov", "Dec" };
+
+DateComponent componentFor(const JEVString& keyword)
+{
+    const JEVIdentifier name(keyword);
+    for (const ComponentKeyword& entry : kComponentKeywords)
+        if (entry.name == name)
+            return entry.component;
+    return DateComponent::Date;
+}
+
+uint32_t wholeNumber(const JEVString& text) { return uint32_t(int64_t(std::trunc(parseReal(text)))); }
+
+uint32_t monthNumber(const JEVString& text)
+{
+    for (uint32_t i = 0; i < 12; ++i)
+        if (text.startsWith(kMonthPrefixes[i], CaseInsensitive))
+            return i + 1;
+    return wholeNumber(text);
+}
+
+ResultCode formatJulianDay(HostContext& host, const JEVString& julianDay, JEVString& output)
+{
+    const JEVJulianDate value = JEVJulianDate::fromDecimal(JEVDecimal(julianDay));
+    uint32_t formats = 0;
+    JEVIdentifier name;
+    JEVString parameter;
+    for (uint32_t index = 0; parameterAt(host, index, name, parameter); ++index) {
+        if (name == kFormatParam) {
+            ++formats;
+            output.append(componentText(value, componentFor(parameter)));
+        } else if (name == kTextParam) {
+            output.append(parameter);
+        } else if (name == kHtmlParam) {
+            output.append(htmlDecode(parameter));
+        }
+    }
+    if (formats == 0)
+        output.append(componentText(value, DateComponent::Date));
+    return result::kSuccess;
+}
+
+JEVJulianDate dateFromParameters(HostContext& host)
+{
+    const JEVString month = optionalText(host, kMonthParam, JEVString());
+    const JEVString day = optionalText(host, kDayParam, JEVString());
+    const JEVString year = optionalText(host, kYearParam, JEVString());
+    const JEVString hour = optionalText(host, kHourParam, JEVString());
+    const JEVString ampm = optionalText(host, kAmPmParam, JEVString());
+    const JEVString minute = optionalText(host, kMinuteParam, JEVString());
+    const JEVString second = optionalText(host, kSecondParam, JEVString());
+    const JEVDateTime now = JEVDateTime::now();
+
+    const bool anyGiven = !(month.isEmpty() && day.isEmpty() && year.isEmpty() && hour.isEmpty()
+        && minute.isEmpty() && second.isEmpty());
+    if (!anyGiven)
+        return JEVJulianDate::fromFields(now.month(), now.day(), now.year(), now.hour(), now.minute(), now.second());
+
+    uint32_t hours = hour.isEmpty() ? 0 : wholeNumber(hour);
+    if (ampm.equals("pm", CaseInsensitive) && hours >= 1 && hours <= 11)
+        hours += 12;
+    return JEVJulianDate::fromFields(month.isEmpty() ? now.month() : monthNumber(month),
+        day.isEmpty() ? now.day() : wholeNumber(day), year.isEmpty() ? now.year() : wholeNumber(year), hours,
+        minute.isEmpty() ? 0 : wholeNumber(minute), second.isEmpty() ? 0 : wholeNumber(second));
+}
+
+}  // namespace
+
+ResultCode julianDayTag(HostContext& host, JEVString& output)
+{
+    const JEVString julianDay = optionalText(host, kJulianDayParam, JEVString());
+    if (!julianDay.isEmpty())
+        return formatJulianDay(host, julianDay, output);
+
+    const JEVJulianDate date = dateFromParameters(host);
+    const bool dateOnly = optionalBoolean(host, kDateOnlyParam, false);
+    const int32_t step = optionalInteger(host, kRelativeStepParam, 0);
+    JEVIdentifier units;
+    optionalIdentifier(host, kRelativeUnitsParam, units, JEVIdentifier(""));
+
+    JEVDecimal value = date.value();
+    ResultCode code = result::kSuccess;
+    if (step != 0) {
+        const RelativeUnit* unit = nullptr;
+        for (const RelativeUnit& entry : kRelativeUnits)
+            if (entry.name == units)
+                unit = &entry;
+        if (unit != nullptr) {
+            value.add(JEVDecimal(step) / JEVDecimal(unit->perDay));
+        } else {
+            JEVString message("The value &quot;");
+            message.append(units.name()).append("&quot; is an invalid relative units value.");
+            code = reportError(host, message,
+                "Please specify a valid relative units value.  Valid values include &quot;seconds&quot;, "
+                "&quot;minutes&quot;, &quot;hours&quot;, and &quot;days&quot;.",
+                result::kInvalidKeyword);
+        }
+    }
+    JEVString text = value.toText();
+    uint32_t point;
+    if (dateOnly && text.find('.', 0, kNoLimit, 0, point))
+        text.erase(point, kNoLimit);
+    output.append(text);
+    return code;
+}
