@@ -1,5 +1,5 @@
 // One complete "MTag" request through the in-process test host: name, preference, dispatch,
-// handler and page write.
+// handler and page write, for a tag that reads one parameter and writes a short text.
 #include <benchmark/benchmark.h>
 
 #include "test_host.h"
@@ -8,11 +8,12 @@ static void BM_TagRequest(benchmark::State& state)
 {
     TestHost host;
     host.process(selector::kInitialise);
-    host.tagName = "jevDate";
-    host.parameters = { { "format", "%Y-%m-%d" } };
+    host.tagName = "jevTime";
+    host.parameters = { { "value", "20021225134501" } };
     for (auto _ : state) {
         benchmark::DoNotOptimize(host.process(selector::kRunTag));
         host.calls.clear();
+        host.page.clear();
     }
 }
 BENCHMARK(BM_TagRequest);

@@ -42,6 +42,7 @@ const char* halfDay(uint32_t hour) { return hour >= 12 ? "PM" : "AM"; }
 struct Token {
     const char* name;
     JEVString (*text)(const DateFields&);
+    JEVString delimited = dateToken(name);
 };
 
 // In the order of substitution.
@@ -72,6 +73,8 @@ const Token kTokens[] = {
     { "JD", [](const DateFields& f) { return plain(f.dayNumber); } },
     { "GMTo", [](const DateFields& f) { return f.offsetText; } },
 };
+
+const Token& kOffsetToken = kTokens[std::size(kTokens) - 1];
 
 // Moves the working value from the machine's zone to `offset` hours east of GMT.
 void shiftToOffset(JEVDateTime& value, const JEVDecimal& offset, const JEVDecimal& local)
@@ -124,24 +127,31 @@ JEVString gmtOffsetText(const JEVDecimal& offset)
 JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool applyOffset,
     const JEVDecimal& offset)
 {
-    JEVDateTime w(value);
-    const JEVDecimal local(localZoneOffsetHours());
+    JEVString text(format);
+    uint32_t at;
+    if (!text.find(kTokenDelimiter, 0, kNoLimit, 0, at))
+        return text;
+
+    // The machine's zone is read only when the value moves or the offset is shown.
     const bool active = applyOffset && !offset.isInvalid();
-    if (active)
-        shiftToOffset(w, offset, local);
+    const bool showsOffset = text.find(kOffsetToken.delimited, 0, kNoLimit, 0, at);
+    JEVDateTime w(value);
+    JEVString offsetText;
+    if (active || showsOffset) {
+        const JEVDecimal local(localZoneOffsetHours());
+        if (active)
+            shiftToOffset(w, offset, local);
+        offsetText = gmtOffsetText(active ? offset : local);
+    }
 
     const CalendarDate date = dateFromDayNumber(w.dayNumber());
     const ClockTime time = splitSecondsOfDay(w.secondsOfDay());
     const DateFields fields { date.month, date.day, date.year, weekdayOfDayNumber(w.dayNumber()),
         dayOfYear(date.month, date.day, date.year), time.hour, time.minute, time.second, value.dayNumber(),
-        gmtOffsetText(active ? offset : local) };
-
-    JEVString text(format);
-    uint32_t firstDelimiter;
-    if (!text.find(kTokenDelimiter, 0, kNoLimit, 0, firstDelimiter))
-        return text;
+        offsetText };
     for (const Token& token : kTokens)
-        text.replaceAll(dateToken(token.name).text(), token.text(fields));
+        if (text.find(token.delimited, 0, kNoLimit, 0, at))
+            text.replaceAll(token.delimited.bytes(), token.delimited.length(), token.text(fields));
     return text;
 }
 

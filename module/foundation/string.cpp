@@ -33,17 +33,38 @@ struct Folded {
 // Boyer-Moore-Horspool over text[low, high) for a pattern of m >= 1 bytes: the leftmost
 // window equal to the pattern. The key byte is the window's last; skip entries are 32-bit so
 // any pattern length fits.
+// Texts shorter than this are searched window by window: building the skip table would cost
+// more than it saves.
+constexpr uint32_t kSkipTableThreshold = 256;
+
+template <class Map>
+bool searchShortForward(const uint8_t* text, uint32_t low, uint32_t high, const uint8_t* pattern,
+    uint32_t m, uint32_t& found)
+{
+    const uint8_t first = Map::key(pattern[0]);
+    for (uint32_t pos = low; high - pos >= m; ++pos) {
+        if (std::is_same_v<Map, Exact>) {
+            const void* hit = std::memchr(text + pos, first, high - pos - m + 1);
+            if (hit == nullptr)
+                return false;
+            pos = uint32_t(static_cast<const uint8_t*>(hit) - text);
+        } else if (Map::key(text[pos]) != first) {
+            continue;
+        }
+        if (Map::same(text + pos + 1, pattern + 1, m - 1)) {
+            found = pos;
+            return true;
+        }
+    }
+    return false;
+}
+
 template <class Map>
 bool searchForward(const uint8_t* text, uint32_t low, uint32_t high, const uint8_t* pattern,
     uint32_t m, uint32_t& found)
 {
-    if (m == 1 && std::is_same_v<Map, Exact>) {
-        const void* hit = std::memchr(text + low, pattern[0], high - low);
-        if (hit == nullptr)
-            return false;
-        found = uint32_t(static_cast<const uint8_t*>(hit) - text);
-        return true;
-    }
+    if (m == 1 || high - low < kSkipTableThreshold)
+        return searchShortForward<Map>(text, low, high, pattern, m, found);
     uint32_t skip[256];
     std::fill(std::begin(skip), std::end(skip), m);
     for (uint32_t i = 0; i + 1 < m; ++i)

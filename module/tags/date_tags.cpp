@@ -84,10 +84,10 @@ const char* tokenFor(const Keyword (&table)[N], const JEVString& value)
 
 ResultCode dateTimeTag(HostContext& host, JEVString& output)
 {
-    JEVDateTime value = JEVDateTime::now();
     JEVString compact;
-    if (optionalText(host, kValueParam, compact, JEVString()))
-        value = JEVDateTime::fromCompactText(compact);
+    const JEVDateTime value = optionalText(host, kValueParam, compact, JEVString())
+        ? JEVDateTime::fromCompactText(compact)
+        : JEVDateTime::now();
 
     const bool isTime = JEVIdentifier(tagName(host)) == kTimeTag;
     const Offset offset = readOffset(host);

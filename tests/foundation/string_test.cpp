@@ -149,6 +149,46 @@ TEST(JEVString, FindAgreesWithStringViewFromEveryStart)
         }
 }
 
+TEST(JEVString, SkipTableSearchAgreesWithStringViewOnLongTexts)
+{
+    // Long enough for the skip-table path, from a small alphabet so that partial matches abound.
+    std::string text;
+    uint32_t state = 7;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245 + 12345;
+        text += "abAB"[(state >> 16) % 4];
+    }
+    std::string upper = text;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const JEVString subject(text.c_str());
+    for (const std::string pattern : { "abba", "aBaB", "bbbbb", "abababa", "BBAAB", "ab" }) {
+        std::string upperPattern = pattern;
+        for (char& c : upperPattern)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (uint32_t start : { 0u, 1u, 517u, 1999u, 2995u }) {
+            SCOPED_TRACE(pattern + " @" + std::to_string(start));
+            uint32_t at = 0;
+            const size_t exact = std::string_view(text).find(pattern, start);
+            ASSERT_EQ(subject.find(pattern.c_str(), start, kNoLimit, 0, at), exact != std::string::npos);
+            if (exact != std::string::npos) {
+                EXPECT_EQ(at, exact);
+            }
+            const size_t folded = std::string_view(upper).find(upperPattern, start);
+            ASSERT_EQ(subject.find(pattern.c_str(), start, kNoLimit, CaseInsensitive, at), folded != std::string::npos);
+            if (folded != std::string::npos) {
+                EXPECT_EQ(at, folded);
+            }
+            const size_t back = start + 1 >= pattern.size() ? std::string_view(upper).rfind(upperPattern, start + 1 - pattern.size())
+                                                             : std::string::npos;
+            ASSERT_EQ(subject.find(pattern.c_str(), start, kNoLimit, Backward | CaseInsensitive, at), back != std::string::npos);
+            if (back != std::string::npos) {
+                EXPECT_EQ(at, back);
+            }
+        }
+    }
+}
+
 TEST(JEVString, EditsClampPositionsAndCounts)
 {
     JEVString s("hello");
