@@ -1,122 +1,213 @@
-// jevhost: the reference host of the tag module.
-//   jevhost registration [--module FILE]   load the module, initialise it, and print what it
-//                                          registers, as the host sees it
+// jevhost: the reference host of the tag module, on the command line.
 #include <cstdio>
-#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "module_loader.h"
+#include "jevhost.h"
 
 namespace {
 
-struct Registration {
-    std::vector<std::string> lines;
+constexpr const char* kUsage = R"(usage:
+  jevhost render PAGE [options]     process PAGE and print the result
+  jevhost action NAME [options]     run the module's URL action NAME and print its raw response
+  jevhost registration [--module FILE]
+                                    print what the module registers with its host
+  jevhost --help
+
+options:
+  --site DIR        document root and region root (default: the page's folder, or the
+                    current folder for an action)
+  --query STR       the query string; its arguments are the path arguments
+  --form STR        an application/x-www-form-urlencoded body; makes the request a POST
+  --cookie STR      a Cookie header
+  --cgi NAME=VALUE  set a CGI variable (repeatable); HTTP_AUTHORIZATION with Basic
+                    credentials sets REMOTE_USER and AUTH_TYPE
+  --db FILE         the site database
+  --headers         print the status line and response headers, then an empty line
+  --dev             development mode: error reports also appear in the page
+  --module FILE     the module library (default: libjev.so beside jevhost)
+)";
+
+struct Options {
+    std::string command;
+    std::string target;
+    jevhost::RequestOptions request;
+    std::string modulePath = defaultModulePath();
+    std::string database;
+    bool headers = false;
+    bool development = false;
 };
 
-std::string textOf(const uint8_t* bytes, const uint32_t* size)
+int usageError(const std::string& message)
 {
-    if (bytes == nullptr || size == nullptr || *size == 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(bytes), *size - 1);  // size counts the 0
+    std::cerr << "jevhost: " << message << "\n" << kUsage;
+    return 2;
 }
 
-uint32_t JEV_STDCALL registrationCallback(void* hostData, uint32_t selector, uint8_t* first,
-    uint32_t* firstSize, uint8_t*, uint32_t*, uint32_t* extra)
+// False with a message for an unknown option or one missing its value.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error)
 {
-    auto& registration = *static_cast<Registration*>(hostData);
-    const std::string text = textOf(first, firstSize);
-    char line[512];
-    switch (selector) {
-    case selector::kRegisterModuleName:
-        std::snprintf(line, sizeof line, "module name      %s", text.c_str());
-        break;
-    case selector::kRegisterModuleVersion:
-        std::snprintf(line, sizeof line, "module version   %s", text.c_str());
-        break;
-    case selector::kRegisterModuleAuthor:
-        std::snprintf(line, sizeof line, "module author    %s", text.c_str());
-        break;
-    case selector::kRegisterVersionTracker:
-        std::snprintf(line, sizeof line, "version tracker  %s", text.c_str());
-        break;
-    case selector::kRegisterTag:
-        std::snprintf(line, sizeof line, "tag              %-22s kind 0x%02X", text.c_str(), extra ? *extra : 0);
-        break;
-    case selector::kRegisterAction:
-        // The action keeps the name it asked for; the buffer already holds it.
-        *firstSize = uint32_t(std::strlen(reinterpret_cast<const char*>(first)));
-        std::snprintf(line, sizeof line, "action           %s.jevmodule", text.c_str());
-        break;
-    default:
-        return result::kUnknownFailure;
+    const struct {
+        const char* name;
+        std::string Options::*text;
+    } textOptions[] = { { "--module", &Options::modulePath }, { "--db", &Options::database } };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 == args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        bool handled = false;
+        for (const auto& option : textOptions)
+            if (arg == option.name) {
+                if (!value(options.*option.text))
+                    return false;
+                handled = true;
+            }
+        if (handled)
+            continue;
+        std::string text;
+        if (arg == "--site") {
+            if (!value(text))
+                return false;
+            options.request.site = text;
+        } else if (arg == "--query") {
+            if (!value(options.request.query))
+                return false;
+        } else if (arg == "--form") {
+            if (!value(options.request.form))
+                return false;
+        } else if (arg == "--cookie") {
+            if (!value(options.request.cookie))
+                return false;
+        } else if (arg == "--cgi") {
+            if (!value(text))
+                return false;
+            const size_t equals = text.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--cgi needs NAME=VALUE";
+                return false;
+            }
+            options.request.cgi.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        } else if (arg == "--headers") {
+            options.headers = true;
+        } else if (arg == "--dev") {
+            options.development = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
+            return false;
+        } else if (options.command.empty()) {
+            options.command = arg;
+        } else if (options.target.empty()) {
+            options.target = arg;
+        } else {
+            error = "unexpected argument " + arg;
+            return false;
+        }
     }
-    registration.lines.emplace_back(line);
-    return result::kSuccess;
+    return true;
 }
 
-uint32_t JEV_STDCALL noDatabase(void*, uint32_t, uint32_t*, uint8_t*, uint32_t*, uint8_t*, uint32_t*, uint32_t*)
+int printRegistration(const jevhost::Registration& r)
 {
-    return result::kUnknownFailure;
+    std::printf("module name      %s\n", r.moduleName.c_str());
+    std::printf("module version   %s\n", r.moduleVersion.c_str());
+    std::printf("module author    %s\n", r.moduleAuthor.c_str());
+    std::printf("version tracker  %s\n", r.versionTracker.c_str());
+    for (const auto& [name, kind] : r.tags)
+        std::printf("tag              %-22s kind 0x%02X\n", name.c_str(), kind);
+    for (const std::string& action : r.actions)
+        std::printf("action           %s.jevmodule\n", action.c_str());
+    std::printf("initialisation   %s\n", r.succeeded ? "succeeded" : "failed");
+    return r.succeeded ? 0 : 1;
 }
 
-int printRegistration(const std::string& modulePath)
+bool readFile(const std::filesystem::path& path, std::string& content)
 {
-    LoadedModule module;
-    if (!module.open(modulePath)) {
-        std::fprintf(stderr, "jevhost: %s\n", module.error().c_str());
-        return 1;
-    }
-    Registration registration;
-    HostContext context {};
-    context.hostData = &registration;
-    context.request = selector::kInitialise;
-    context.callback = registrationCallback;
-    context.databaseCallback = noDatabase;
-    const uint32_t answer = module.process(context);
-    for (const std::string& line : registration.lines)
-        std::printf("%s\n", line.c_str());
-    std::printf("initialisation   %s\n", answer == result::kSuccess ? "succeeded" : "failed");
-    return answer == result::kSuccess ? 0 : 1;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    content = buffer.str();
+    return true;
 }
 
-void printUsage(FILE* out)
+void print(const jevhost::Outcome& outcome, bool headers)
 {
-    std::fprintf(out,
-        "usage: jevhost registration [--module FILE]\n"
-        "  registration     load the module, initialise it and print what it registers\n"
-        "  --module FILE    the module library to load (default: libjev.so beside jevhost)\n");
+    if (headers)
+        std::cout << jevhost::responseHead(outcome.response) << "\n";
+    std::cout << outcome.body;
+    std::cout.flush();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string command;
-    std::string modulePath = defaultModulePath();
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            printUsage(stdout);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
             return 0;
         }
-        if (args[i] == "--module") {
-            if (i + 1 == args.size()) {
-                std::fprintf(stderr, "jevhost: --module needs a file\n");
-                return 2;
-            }
-            modulePath = args[++i];
-        } else if (command.empty() && args[i].rfind("--", 0) != 0) {
-            command = args[i];
-        } else {
-            std::fprintf(stderr, "jevhost: unknown option '%s'\n", args[i].c_str());
-            printUsage(stderr);
-            return 2;
+    Options options;
+    std::string error;
+    if (!parseOptions(args, options, error))
+        return usageError(error);
+    const bool known = options.command == "render" || options.command == "action" || options.command == "registration";
+    if (!known)
+        return usageError(options.command.empty() ? "no command given" : "unknown command " + options.command);
+    if (options.command != "registration" && options.target.empty())
+        return usageError(options.command + " needs a " + (options.command == "render" ? "PAGE" : "NAME"));
+
+    jevhost::Host host;
+    host.onLog = [](const jevhost::LogLine& line) {
+        std::cerr << "jevhost [" << jevhost::levelName(line.level) << "] " << line.text << "\n";
+    };
+    if (!host.load(options.modulePath, error)) {
+        std::cerr << "jevhost: " << error << "\n";
+        return 1;
+    }
+    if (options.command == "registration")
+        return printRegistration(host.registration());
+
+    if (options.command == "render") {
+        options.request.page = options.target;
+        if (options.request.site.empty())
+            options.request.site = std::filesystem::path(options.target).parent_path().empty()
+                ? std::filesystem::path(".")
+                : std::filesystem::path(options.target).parent_path();
+    } else if (options.request.site.empty()) {
+        options.request.site = ".";
+    }
+    auto request = jevhost::buildRequest(options.request, error);
+    if (!request) {
+        std::cerr << "jevhost: " << error << "\n";
+        return 1;
+    }
+
+    if (options.command == "render") {
+        std::string page;
+        if (!readFile(request->pagePath, page)) {
+            std::cerr << "jevhost: cannot read page " << options.target << "\n";
+            return 1;
         }
+        print(host.renderPage(*request, page, jevhost::RenderOptions { options.development }), options.headers);
+        return 0;
     }
-    if (command != "registration") {
-        printUsage(stderr);
-        return 2;
+    const auto outcome = host.runAction(*request, options.target);
+    if (!outcome) {
+        std::cerr << "jevhost: the module has no action named " << options.target << "\n";
+        return 1;
     }
-    return printRegistration(modulePath);
+    print(*outcome, options.headers);
+    return 0;
 }

@@ -19,17 +19,9 @@ ResultCode encryptUrlTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode getCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode pgpTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode fieldContentTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode pathArgumentTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode requestTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode redirectTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode setResponseHeaderTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode inlineDoNotProcessTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode infoDumperTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode variableTag(HostContext&, JEVString&, const TagInvocation&) { return nothingYet(); }
 ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode validateDataTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
-ResultCode logEntryAction(HostContext&) { return nothingYet(); }
 ResultCode fileServerAction(HostContext&) { return nothingYet(); }

@@ -1,0 +1,101 @@
+// The host's side of the module protocol: one Session per request answers every selector of
+// the host callback with the buffer conventions (asking for a larger buffer with "MBtS"), and
+// records what the module registered, wrote, reported and logged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/host_protocol.h"
+#include "request.h"
+
+namespace jevhost {
+
+struct Registration {
+    std::string moduleName;
+    std::string moduleVersion;
+    std::string moduleAuthor;
+    std::string versionTracker;
+    std::vector<std::pair<std::string, uint32_t>> tags;  // name and kind word, in order
+    std::vector<std::string> actions;
+    std::map<std::string, uint32_t> kinds;  // by lower-cased tag name
+    bool succeeded = false;
+
+    // The kind word of a registered tag (any letter case), or 0.
+    uint32_t kindOf(const std::string& name) const;
+    // The registered action name matching `name` in any letter case, or empty text.
+    std::string actionNamed(const std::string& name) const;
+};
+
+// What outlives a request: the module's registration and the region preferences.
+class HostState {
+public:
+    Registration registration;
+
+    std::string preference(const std::string& name, bool& found) const;
+    void setPreference(const std::string& name, const std::string& value);
+    void removePreference(const std::string& name);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> preferences_;
+};
+
+struct TagCall {
+    std::string name;  // as written in the page
+    Entries parameters;
+    std::string body;
+};
+
+struct ErrorReport {
+    std::string message;
+    std::string hint;
+};
+
+class Session {
+public:
+    Session(HostState& state, Request& request, Response& response);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // A context for one call of ProcessJEVRequest.
+    HostContext context(Selector request);
+
+    // Set by the caller around one tag or action call.
+    const TagCall* currentTag = nullptr;
+    std::string actionName;
+
+    // What the module did during the current call.
+    std::string written;           // "MWtS" text
+    bool askedForStatusOrRedirect = false;
+    std::vector<ErrorReport> reports;
+
+    // Every log line of the request, also handed to `onLog` as it arrives.
+    std::vector<LogLine> log;
+    std::function<void(const LogLine&)> onLog;
+
+    const Registration& registration() const { return state_.registration; }
+    void startCall();
+    void writeLog(LogLevel level, const std::string& text);
+
+private:
+    static uint32_t JEV_STDCALL callback(void* hostData, uint32_t selector, uint8_t* first, uint32_t* firstSize,
+        uint8_t* second, uint32_t* secondSize, uint32_t* extra);
+    static uint32_t JEV_STDCALL databaseCallback(void* hostData, uint32_t selector, uint32_t* handle,
+        uint8_t* first, uint32_t* firstSize, uint8_t* second, uint32_t* secondSize, uint32_t* extra);
+
+    uint32_t answer(uint32_t selector, uint8_t* first, uint32_t* firstSize, uint8_t* second, uint32_t* secondSize,
+        uint32_t* extra);
+    uint32_t answerRegistration(uint32_t selector, const std::string& text, uint8_t* first, uint32_t* firstSize,
+        uint32_t* extra);
+
+    HostState& state_;
+    Request& request_;
+    Response& response_;
+};
+
+}  // namespace jevhost

@@ -1,0 +1,142 @@
+#include "jevhost.h"
+
+#include <fstream>
+
+#include "http_text.h"
+
+namespace jevhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kServerSoftware = "jevhost/1.0";
+
+void setDefaultCgi(Request& request, const RequestOptions& options, const std::string& scriptName)
+{
+    auto& cgi = request.cgi;
+    cgi["GATEWAY_INTERFACE"] = "CGI/1.1";
+    cgi["SERVER_SOFTWARE"] = kServerSoftware;
+    cgi["SERVER_PROTOCOL"] = "HTTP/1.0";
+    cgi["SERVER_NAME"] = "localhost";
+    cgi["SERVER_PORT"] = "80";
+    cgi["REMOTE_ADDR"] = "127.0.0.1";
+    cgi["REMOTE_HOST"] = "127.0.0.1";
+    cgi["SCRIPT_NAME"] = scriptName;
+    cgi["QUERY_STRING"] = options.query;
+    cgi["REQUEST_METHOD"] = options.form.empty() ? "GET" : "POST";
+    if (!options.form.empty()) {
+        cgi["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
+        cgi["CONTENT_LENGTH"] = std::to_string(options.form.size());
+    }
+    if (!options.cookie.empty())
+        cgi["HTTP_COOKIE"] = options.cookie;
+}
+
+// With Basic authentication the user name travels in REMOTE_USER and the password in
+// AUTH_TYPE, as the module expects of its host.
+void applyBasicAuthentication(Request& request)
+{
+    const auto header = request.cgi.find("HTTP_AUTHORIZATION");
+    std::string user, password;
+    if (header != request.cgi.end() && parseBasicAuthorization(header->second, user, password)) {
+        request.cgi["REMOTE_USER"] = user;
+        request.cgi["AUTH_TYPE"] = password;
+    }
+}
+
+}  // namespace
+
+std::optional<Request> buildRequest(const RequestOptions& options, std::string& error)
+{
+    std::error_code failed;
+    Request request;
+    const fs::path site = fs::canonical(options.site, failed);
+    if (failed || !fs::is_directory(site)) {
+        error = "site folder not found: " + options.site.string();
+        return std::nullopt;
+    }
+    request.documentRoot = request.regionRoot = site;
+    std::string scriptName = "/";
+    if (!options.page.empty()) {
+        const fs::path page = fs::canonical(options.page, failed);
+        if (failed || !fs::is_regular_file(page)) {
+            error = "page not found: " + options.page.string();
+            return std::nullopt;
+        }
+        request.pagePath = page;
+        scriptName += fs::relative(page, site).generic_string();
+        request.pageId = stableHash(scriptName);
+    }
+    setDefaultCgi(request, options, scriptName);
+    for (const auto& [name, value] : options.cgi)
+        request.cgi[name] = value;
+    applyBasicAuthentication(request);
+
+    request.pathArguments = parseQuery(request.cgi["QUERY_STRING"]);
+    request.formArguments = parseQuery(options.form);
+    request.cookies = parseCookies(request.cgi.count("HTTP_COOKIE") ? request.cgi["HTTP_COOKIE"] : "");
+    const std::string& hostHeader = request.cgi.count("HTTP_HOST") ? request.cgi["HTTP_HOST"] : request.cgi["SERVER_NAME"];
+    request.virtualHost = hostHeader.substr(0, hostHeader.find(':'));
+    return request;
+}
+
+bool Host::load(const std::string& modulePath, std::string& error)
+{
+    if (!module_.open(modulePath)) {
+        error = module_.error();
+        return false;
+    }
+    Request none;
+    Response unused;
+    Session session(state_, none, unused);
+    session.onLog = onLog;
+    HostContext context = session.context(selector::kInitialise);
+    state_.registration.succeeded = module_.process(context) == result::kSuccess;
+    return true;
+}
+
+Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions options)
+{
+    Outcome outcome;
+    Session session(state_, request, outcome.response);
+    session.onLog = onLog;
+    PageProcessor processor(module_, session, options);
+    outcome.body = processor.render(page);
+    return outcome;
+}
+
+std::optional<Outcome> Host::runAction(Request& request, const std::string& name)
+{
+    const std::string registered = state_.registration.actionNamed(name);
+    if (registered.empty())
+        return std::nullopt;
+    Outcome outcome;
+    Session session(state_, request, outcome.response);
+    session.onLog = onLog;
+    session.actionName = registered;
+    session.startCall();
+    HostContext context = session.context(selector::kRunAction);
+    module_.process(context);
+    outcome.body = session.written;
+    return outcome;
+}
+
+std::string responseHead(const Response& response)
+{
+    static constexpr std::pair<int, const char*> kReasons[] = {
+        { 200, "OK" }, { 302, "Found" }, { 401, "Unauthorized" }, { 404, "Not Found" },
+    };
+    std::string reason = response.reason;
+    for (const auto& [status, text] : kReasons)
+        if (reason.empty() && status == response.status)
+            reason = text;
+    std::string head = "HTTP/1.0 " + std::to_string(response.status) + " " + reason + "\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\n";
+    if (!response.redirect.empty())
+        head += "Location: " + response.redirect + "\n";
+    return head;
+}
+
+}  // namespace jevhost

@@ -1,0 +1,57 @@
+// The reference host as a library: loads the module, initialises it once, builds requests,
+// renders pages and runs actions. The command line and the benchmarks drive it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_services.h"
+#include "module_loader.h"
+#include "page_processor.h"
+
+namespace jevhost {
+
+struct RequestOptions {
+    std::filesystem::path site;  // document root and region root
+    std::filesystem::path page;  // empty for an action
+    std::string query;
+    std::string form;            // an urlencoded body
+    std::string cookie;
+    Entries cgi;                 // overrides, applied last
+};
+
+// The request a browser would send for the options; nullopt with a message when the site or
+// the page cannot be used.
+std::optional<Request> buildRequest(const RequestOptions& options, std::string& error);
+
+struct Outcome {
+    std::string body;
+    Response response;
+};
+
+class Host {
+public:
+    // Loads and initialises the module; false with a message in `error`.
+    bool load(const std::string& modulePath, std::string& error);
+
+    const Registration& registration() const { return state_.registration; }
+    HostState& state() { return state_; }
+
+    std::function<void(const LogLine&)> onLog;
+
+    Outcome renderPage(Request& request, std::string_view page, RenderOptions options);
+    // Runs the action registered under `name` (any letter case); nullopt when there is none.
+    std::optional<Outcome> runAction(Request& request, const std::string& name);
+
+private:
+    LoadedModule module_;
+    HostState state_;
+};
+
+// "HTTP/1.0 302 Found", the headers and a Location header for a redirect, one per line.
+std::string responseHead(const Response& response);
+
+}  // namespace jevhost

@@ -1,0 +1,281 @@
+#include "page_processor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "http_text.h"
+
+namespace jevhost {
+
+namespace {
+
+constexpr std::string_view kDoNotProcessOpen = "<jevDoNotProcess>";
+constexpr std::string_view kDoNotProcessClose = "</jevDoNotProcess>";
+constexpr std::string_view kStopMarker = "<jevStop>";
+constexpr uint32_t kContainerKind = 0x10;
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Case-insensitive search of `needle` in `text` from `from`.
+size_t findNoCase(std::string_view text, std::string_view needle, size_t from)
+{
+    if (needle.empty() || text.size() < needle.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + needle.size() <= text.size(); ++i)
+        if (sameName(text.substr(i, needle.size()), needle))
+            return i;
+    return std::string_view::npos;
+}
+
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
+{
+    return text.size() - at >= prefix.size() && sameName(text.substr(at, prefix.size()), prefix);
+}
+
+// An opening tag's name and attributes, and where it ends (one past ">").
+struct OpeningTag {
+    std::string name;
+    Entries attributes;
+    size_t end;
+};
+
+// Reads `<name attr="v" attr='v' attr=v attr>` starting at the "<"; nullopt when the text
+// there is no complete tag.
+std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at)
+{
+    size_t i = at + 1;
+    const size_t nameStart = i;
+    while (i < text.size() && isNameChar(text[i]))
+        ++i;
+    if (i == nameStart || i >= text.size() || !(isSpace(text[i]) || text[i] == '>' || text[i] == '/'))
+        return std::nullopt;
+    OpeningTag tag { std::string(text.substr(nameStart, i - nameStart)), {}, 0 };
+    while (i < text.size()) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i >= text.size())
+            return std::nullopt;
+        if (text[i] == '>') {
+            tag.end = i + 1;
+            return tag;
+        }
+        if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>') {
+            tag.end = i + 2;
+            return tag;
+        }
+        const size_t attrStart = i;
+        while (i < text.size() && !isSpace(text[i]) && text[i] != '=' && text[i] != '>'
+            && !(text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>'))
+            ++i;
+        std::string name(text.substr(attrStart, i - attrStart));
+        if (name.empty()) {
+            ++i;  // a stray character; skip it
+            continue;
+        }
+        size_t look = i;
+        while (look < text.size() && isSpace(text[look]))
+            ++look;
+        if (look >= text.size() || text[look] != '=') {
+            tag.attributes.emplace_back(name, std::string());
+            continue;
+        }
+        i = look + 1;
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        if (i >= text.size())
+            return std::nullopt;
+        std::string value;
+        if (text[i] == '"' || text[i] == '\'') {
+            const char quote = text[i];
+            const size_t close = text.find(quote, i + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            value = std::string(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            const size_t valueStart = i;
+            while (i < text.size() && !isSpace(text[i]) && text[i] != '>')
+                ++i;
+            value = std::string(text.substr(valueStart, i - valueStart));
+        }
+        tag.attributes.emplace_back(name, value);
+    }
+    return std::nullopt;
+}
+
+// The position of the "</name>" that closes a container opened before `from`, counting
+// nested containers of the same name; npos when it is never closed.
+size_t findClosingTag(std::string_view text, const std::string& name, size_t from, size_t& closeEnd)
+{
+    const std::string open = "<" + name;
+    const std::string close = "</" + name;
+    int depth = 1;
+    for (size_t i = from; (i = text.find('<', i)) != std::string_view::npos; ++i) {
+        if (startsWithNoCase(text, i, close)) {
+            const size_t after = i + close.size();
+            size_t gt = after;
+            while (gt < text.size() && isSpace(text[gt]))
+                ++gt;
+            if (gt < text.size() && text[gt] == '>' && --depth == 0) {
+                closeEnd = gt + 1;
+                return i;
+            }
+        } else if (startsWithNoCase(text, i, open) && i + open.size() < text.size()
+            && !isNameChar(text[i + open.size()])) {
+            ++depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string withoutDoNotProcessMarkers(std::string_view text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = findNoCase(text, kDoNotProcessOpen, at);
+        const size_t close = findNoCase(text, kDoNotProcessClose, at);
+        const size_t next = std::min(open, close);
+        if (next == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, next - at));
+        at = next + (next == open ? kDoNotProcessOpen.size() : kDoNotProcessClose.size());
+    }
+    return out;
+}
+
+std::string plainText(const std::string& html)
+{
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&amp;", '&' },
+    };
+    std::string plain;
+    for (size_t i = 0; i < html.size();) {
+        bool decoded = false;
+        for (const auto& [entity, c] : kEntities)
+            if (html.compare(i, entity.size(), entity) == 0) {
+                plain += c;
+                i += entity.size();
+                decoded = true;
+                break;
+            }
+        if (!decoded)
+            plain += html[i++];
+    }
+    return plain;
+}
+
+std::string reportAsText(const std::string& html)
+{
+    const std::string plain = plainText(html);
+    std::string encoded;
+    for (char c : plain) {
+        switch (c) {
+        case '<': encoded += "&lt;"; break;
+        case '>': encoded += "&gt;"; break;
+        case '&': encoded += "&amp;"; break;
+        case '"': encoded += "&quot;"; break;
+        default: encoded += c;
+        }
+    }
+    return encoded;
+}
+
+std::string PageProcessor::render(std::string_view page)
+{
+    std::string out;
+    out.reserve(page.size());
+    processText(page, out);
+    return out;
+}
+
+bool PageProcessor::processText(std::string_view text, std::string& out)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t lt = text.find('<', at);
+        if (lt == std::string_view::npos) {
+            out.append(text.substr(at));
+            return true;
+        }
+        out.append(text.substr(at, lt - at));
+        at = lt;
+
+        if (startsWithNoCase(text, lt, kDoNotProcessOpen)) {
+            const size_t contentStart = lt + kDoNotProcessOpen.size();
+            const size_t close = findNoCase(text, kDoNotProcessClose, contentStart);
+            if (close == std::string_view::npos) {
+                out.append(text.substr(contentStart));
+                return true;
+            }
+            out.append(text.substr(contentStart, close - contentStart));
+            at = close + kDoNotProcessClose.size();
+            continue;
+        }
+
+        const auto tag = readOpeningTag(text, lt);
+        const uint32_t kind = tag ? session_.registration().kindOf(tag->name) : 0;
+        if (kind == 0) {
+            out += '<';
+            at = lt + 1;
+            continue;
+        }
+
+        TagCall call { tag->name, tag->attributes, {} };
+        at = tag->end;
+        if (kind == kContainerKind) {
+            size_t closeEnd = 0;
+            const size_t close = findClosingTag(text, tag->name, tag->end, closeEnd);
+            if (close != std::string_view::npos) {
+                if (!processText(text.substr(tag->end, close - tag->end), call.body)) {
+                    out.append(call.body);
+                    return false;
+                }
+                at = closeEnd;
+            }
+        }
+        if (!runTag(call, out))
+            return false;
+    }
+    return true;
+}
+
+bool PageProcessor::runTag(const TagCall& call, std::string& out)
+{
+    session_.startCall();
+    session_.currentTag = &call;
+    HostContext context = session_.context(selector::kRunTag);
+    const uint32_t answer = module_.process(context);
+    session_.currentTag = nullptr;
+
+    for (const ErrorReport& report : session_.reports)
+        appendReport(report, call.name, out);
+    if (answer != result::kSuccess)
+        session_.writeLog(LogLevel::Warning, "tag <" + call.name + "> answered " + codeText(answer));
+
+    if (session_.written == kStopMarker && session_.askedForStatusOrRedirect)
+        return false;
+    out.append(withoutDoNotProcessMarkers(session_.written));
+    return true;
+}
+
+void PageProcessor::appendReport(const ErrorReport& report, const std::string& tag, std::string& out)
+{
+    if (!options_.developmentMode)
+        return;
+    out.append("<div class=\"jevhost-error\" style=\"border:2px solid #c00;background:#fee;padding:4px\"><b>&lt;")
+        .append(reportAsText(tag))
+        .append("&gt;</b> ")
+        .append(reportAsText(report.message))
+        .append("<br>")
+        .append(reportAsText(report.hint))
+        .append("</div>");
+}
+
+}  // namespace jevhost

@@ -1,0 +1,123 @@
+// jevRequest, jevPathArgument and jevPostArgument/jevFieldContent: request data written into
+// the page exactly as the host gives it.
+#include "core/host_calls.h"
+#include "core/tag_parameters.h"
+#include "foundation/text_utilities.h"
+#include "tags/handlers.h"
+
+namespace {
+
+const JEVIdentifier kDataParam("data");
+const JEVIdentifier kNameParam("name");
+const JEVIdentifier kDefaultValueParam("defaultValue");
+const JEVIdentifier kModeParam("mode");
+const JEVIdentifier kDelimiterParam("delimiter");
+
+const JEVIdentifier kReturnAllNames("returnAllNames");
+const JEVIdentifier kReturnAllValues("returnAllValues");
+const JEVIdentifier kReturnAll("returnAll");
+
+const char* const kInvalidRequestMessage = "The data request is invalid.";
+const char* const kInvalidRequestHint = "Please specify a valid data request.";
+
+enum class Source { Cgi, VirtualHost, PageId };
+
+struct RequestItem {
+    JEVIdentifier keyword;
+    Source source;
+    const char* cgiVariable;
+};
+
+const RequestItem kRequestItems[] = {
+    { "username", Source::Cgi, "REMOTE_USER" },
+    { "password", Source::Cgi, "AUTH_TYPE" },
+    { "clientAddress", Source::Cgi, "REMOTE_HOST" },
+    { "serverAddress", Source::Cgi, "SERVER_NAME" },
+    { "serverPort", Source::Cgi, "SERVER_PORT" },
+    { "scriptName", Source::Cgi, "SCRIPT_NAME" },
+    { "contentType", Source::Cgi, "CONTENT_TYPE" },
+    { "referrer", Source::Cgi, "HTTP_REFERER" },
+    { "userAgent", Source::Cgi, "HTTP_USER_AGENT" },
+    { "method", Source::Cgi, "REQUEST_METHOD" },
+    { "clientIP", Source::Cgi, "REMOTE_ADDR" },
+    { "queryString", Source::Cgi, "QUERY_STRING" },
+    { "virtualHost", Source::VirtualHost, nullptr },
+    { "pageID", Source::PageId, nullptr },
+};
+
+// The host operations behind one family of arguments.
+struct ArgumentSource {
+    bool (*byName)(HostContext&, const JEVString&, uint32_t, JEVString&);
+    bool (*byPosition)(HostContext&, uint32_t, NamedValue&);
+};
+
+constexpr ArgumentSource kPathArguments { host::pathArgument, host::pathArgumentAt };
+constexpr ArgumentSource kFormArguments { host::formArgument, host::formArgumentAt };
+
+// Appends an item, preceded by the delimiter once anything has been collected.
+void collect(JEVString& collected, const JEVString& delimiter, const JEVString& item)
+{
+    if (!collected.isEmpty())
+        collected.append(delimiter);
+    collected.append(item);
+}
+
+ResultCode argumentTag(HostContext& host, JEVString& output, const ArgumentSource& source)
+{
+    JEVString name;
+    const bool nameGiven = optionalText(host, kNameParam, name, JEVString());
+    const JEVString fallback = optionalText(host, kDefaultValueParam, JEVString());
+    JEVIdentifier mode;
+    const bool modeGiven = optionalIdentifier(host, kModeParam, mode, JEVIdentifier(""));
+    JEVString delimiter = optionalText(host, kDelimiterParam, mode == kReturnAll ? "\r\n" : ",");
+    if ((!modeGiven || mode.name().isEmpty()) && !nameGiven)
+        return result::kMissingParameter;
+    decodeEscapes(delimiter, true);
+
+    JEVString collected;
+    const bool walk = mode == kReturnAllNames || mode == kReturnAllValues || mode == kReturnAll;
+    if (walk) {
+        NamedValue entry;
+        for (uint32_t index = 0; source.byPosition(host, index, entry); ++index) {
+            if (mode == kReturnAllNames)
+                collect(collected, delimiter, entry.name);
+            else if (mode == kReturnAllValues)
+                collect(collected, delimiter, entry.value);
+            else
+                collect(collected, delimiter, JEVString(entry.name).append(": ").append(entry.value));
+        }
+    } else {
+        JEVString value;
+        for (uint32_t occurrence = 0; source.byName(host, name, occurrence, value); ++occurrence)
+            collect(collected, delimiter, value);
+        if (collected.isEmpty())
+            collected = fallback;
+    }
+    output.append(collected);
+    return result::kSuccess;
+}
+
+}  // namespace
+
+ResultCode requestTag(HostContext& host, JEVString& output)
+{
+    JEVIdentifier data;
+    if (!requiredIdentifier(host, kDataParam, data))
+        return result::kMissingParameter;
+    for (const RequestItem& item : kRequestItems) {
+        if (item.keyword != data)
+            continue;
+        switch (item.source) {
+        case Source::Cgi: output.append(host::cgiVariable(host, item.cgiVariable)); break;
+        case Source::VirtualHost: output.append(host::virtualHost(host)); break;
+        case Source::PageId: output.append(formatUnsigned(host::pageId(host), 10, 1)); break;
+        }
+        return result::kSuccess;
+    }
+    output.clear();
+    return reportError(host, kInvalidRequestMessage, kInvalidRequestHint, result::kUnknownFailure);
+}
+
+ResultCode pathArgumentTag(HostContext& host, JEVString& output) { return argumentTag(host, output, kPathArguments); }
+
+ResultCode fieldContentTag(HostContext& host, JEVString& output) { return argumentTag(host, output, kFormArguments); }
