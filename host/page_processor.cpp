@@ -233,10 +233,9 @@ bool PageProcessor::processText(std::string_view text, std::string& out)
             size_t closeEnd = 0;
             const size_t close = findClosingTag(text, tag->name, tag->end, closeEnd);
             if (close != std::string_view::npos) {
-                if (!processText(text.substr(tag->end, close - tag->end), call.body)) {
-                    out.append(call.body);
+                // A body that ends the page is never shown: it was the container's input.
+                if (!processText(text.substr(tag->end, close - tag->end), call.body))
                     return false;
-                }
                 at = closeEnd;
             }
         }

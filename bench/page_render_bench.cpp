@@ -1,0 +1,32 @@
+// A page with 100 simple tags rendered by jevhost's page processor in-process, through the
+// loaded module; reported in tags per second.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "jevhost.h"
+
+static void BM_RenderHundredTags(benchmark::State& state)
+{
+    jevhost::Host host;
+    std::string error;
+    if (!host.load(JEV_MODULE_PATH, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    jevhost::RequestOptions options;
+    options.site = std::filesystem::temp_directory_path();
+    options.query = "id=42";
+    auto request = jevhost::buildRequest(options, error);
+    std::string page = "<html><body>\n";
+    for (int i = 0; i < 100; ++i)
+        page += "<p>Item " + std::to_string(i) + ": <jevPathArgument name=\"id\"> via <b>html</b></p>\n";
+    page += "</body></html>\n";
+    for (auto _ : state) {
+        jevhost::Request r = *request;
+        benchmark::DoNotOptimize(host.renderPage(r, page, jevhost::RenderOptions {}).body);
+    }
+    state.counters["tags/s"] = benchmark::Counter(double(state.iterations()) * 100, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderHundredTags);

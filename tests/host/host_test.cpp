@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "http_text.h"
+#include "jevhost.h"
+#include "site_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A throw-away site folder with a page, removed afterwards.
+class Site : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("jevhost-test-" + std::to_string(::getpid()) + "-"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "pages");
+        root = fs::canonical(root);
+        std::ofstream(root / "pages" / "index.html") << "page";
+        std::string error;
+        ASSERT_TRUE(host.load(JEV_MODULE_PATH, error)) << error;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    jevhost::Request request(const std::string& query = "", const std::string& form = "", jevhost::Entries cgi = {})
+    {
+        std::string error;
+        auto built = jevhost::buildRequest({ root, root / "pages" / "index.html", query, form, "", cgi }, error);
+        EXPECT_TRUE(built) << error;
+        return *built;
+    }
+
+    std::string render(jevhost::Request& r, const std::string& page)
+    {
+        return host.renderPage(r, page, jevhost::RenderOptions {}).body;
+    }
+
+    fs::path root;
+    jevhost::Host host;
+};
+
+using jevhost::Outcome;
+
+}  // namespace
+
+TEST_F(Site, LocationsLeavingTheRootAreRefused)
+{
+    fs::create_directories(root / "pages" / "inner");
+    fs::create_directory_symlink("/etc", root / "pages" / "escape");
+    const fs::path pages = root / "pages";
+    const struct { const char* location; bool allowed; } cases[] = {
+        { "book.txt", true }, { "inner/../book.txt", true }, { "/pages/book.txt", true },
+        { "../book.txt", true },            // still inside the region root
+        { "../../book.txt", false }, { "/../x", false }, { "escape/passwd", false }, { "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(jevhost::resolveLocation(root, pages, c.location).has_value(), c.allowed);
+    }
+    EXPECT_TRUE(jevhost::mapUrlPath(root, "/pages/index.html?x=1").has_value());
+    EXPECT_FALSE(jevhost::mapUrlPath(root, "/pages/%2E%2E/%2E%2E/etc/passwd").has_value());
+    EXPECT_FALSE(jevhost::mapUrlPath(root, "/pages/escape/passwd").has_value());
+}
+
+TEST_F(Site, EveryValueArrivesWholeWhateverItsLength)
+{
+    for (size_t length : { 31u, 32u, 33u, 63u, 64u, 100000u }) {
+        SCOPED_TRACE(length);
+        const std::string value(length, 'v');
+        jevhost::Request r = request("", "field=" + value, { { "HTTP_USER_AGENT", value } });
+        const std::string page = "[<jevPostArgument name=field>][<jevRequest data=userAgent>]"
+            "[<jevInlineDoNotProcess data=\"" + value + "\">]"
+            "<jevSetResponseHeader name=X-Long>" + value + "</jevSetResponseHeader>";
+        Outcome outcome = host.renderPage(r, page, jevhost::RenderOptions {});
+        EXPECT_EQ(outcome.body, "[" + value + "][" + value + "][" + value + "]");
+        ASSERT_EQ(outcome.response.headers.size(), 1u);
+        EXPECT_EQ(outcome.response.headers[0].second, value);
+    }
+}
+
+TEST_F(Site, AttributesInEveryQuotingStyleKeepTheirOrder)
+{
+    jevhost::Request r = request("id=1&id=2&id=3");
+    EXPECT_EQ(render(r, "<jevPathArgument name=\"id\" delimiter='-'>"), "1-2-3");
+    EXPECT_EQ(render(r, "<JEVPATHARGUMENT NAME=id DELIMITER=+ />"), "1+2+3");
+    EXPECT_EQ(render(r, "<jevPathArgument\n  name = \"id\"\n  delimiter = \" \" >"), "1 2 3");
+    EXPECT_EQ(render(r, "<jevPathArgument name=\"id\" name=\"nothing\">"), "1,2,3") << "the first occurrence counts";
+    EXPECT_EQ(render(r, "<jevPathArgumentX name=id> <jevPath name=id> <jevPathArgument name=\"id"),
+        "<jevPathArgumentX name=id> <jevPath name=id> <jevPathArgument name=\"id");
+}
+
+TEST_F(Site, StopEndsThePageOnlyForATagThatRedirects)
+{
+    jevhost::Request r = request("", "v=%3CjevStop%3E");
+    EXPECT_EQ(render(r, "a<jevPostArgument name=v>b"), "a<jevStop>b");
+    EXPECT_EQ(render(r, "a<jevSetResponseHeader name=X>x<jevRedirect url=/y>z</jevSetResponseHeader>b"), "a");
+}
+
+TEST(HttpText, ParsesQueriesCookiesAndForms)
+{
+    using jevhost::Entries;
+    EXPECT_EQ(jevhost::parseQuery("a=1&b=x+y%21&a=&c"), (Entries { { "a", "1" }, { "b", "x y!" }, { "a", "" }, { "c", "" } }));
+    EXPECT_EQ(jevhost::parseCookies("a=1; b = \"two\" ;c=3=3"), (Entries { { "a", "1" }, { "b", "two" }, { "c", "3=3" } }));
+    const std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"first\"\r\n\r\none\r\n"
+                             "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
+                             "Content-Type: text/plain\r\n\r\nline1\r\nline2\r\n--XyZ--\r\n";
+    EXPECT_EQ(jevhost::parseMultipart(body, "multipart/form-data; boundary=XyZ"),
+        (Entries { { "first", "one" }, { "file", "line1\r\nline2" } }));
+    std::string user, password;
+    EXPECT_TRUE(jevhost::parseBasicAuthorization("Basic YWxpY2U6czNjcmV0", user, password));
+    EXPECT_EQ(user + "/" + password, "alice/s3cret");
+    EXPECT_FALSE(jevhost::parseBasicAuthorization("Bearer abc", user, password));
+    EXPECT_EQ(jevhost::percentDecode("a+b%2Fc%zz"), "a+b/c%zz");
+}
