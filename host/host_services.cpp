@@ -112,6 +112,11 @@ std::string Registration::actionNamed(const std::string& name) const
 
 std::string HostState::preference(const std::string& name, bool& found) const
 {
+    if (database) {
+        const auto value = database->preference(name);
+        found = value.has_value();
+        return value.value_or(std::string());
+    }
     std::lock_guard lock(mutex_);
     const auto entry = preferences_.find(name);
     found = entry != preferences_.end();
@@ -120,12 +125,16 @@ std::string HostState::preference(const std::string& name, bool& found) const
 
 void HostState::setPreference(const std::string& name, const std::string& value)
 {
+    if (database)
+        return database->setPreference(name, value);
     std::lock_guard lock(mutex_);
     preferences_[name] = value;
 }
 
 void HostState::removePreference(const std::string& name)
 {
+    if (database)
+        return database->removePreference(name);
     std::lock_guard lock(mutex_);
     preferences_.erase(name);
 }
@@ -174,10 +183,17 @@ uint32_t JEV_STDCALL Session::callback(void* hostData, uint32_t selector, uint8_
     }
 }
 
-uint32_t JEV_STDCALL Session::databaseCallback(void*, uint32_t, uint32_t*, uint8_t*, uint32_t*, uint8_t*, uint32_t*,
-    uint32_t*)
+uint32_t JEV_STDCALL Session::databaseCallback(void* hostData, uint32_t selector, uint32_t* handle, uint8_t* first,
+    uint32_t* firstSize, uint8_t* second, uint32_t* secondSize, uint32_t* extra)
 {
-    return result::kUnknownFailure;
+    try {
+        DatabaseService* database = static_cast<Session*>(hostData)->state_.database.get();
+        if (database == nullptr)
+            return result::kUnknownFailure;
+        return database->call(selector, handle, first, firstSize, second, secondSize, extra);
+    } catch (...) {
+        return result::kUnknownFailure;
+    }
 }
 
 uint32_t Session::answerRegistration(uint32_t selector, const std::string& text, uint8_t* first,

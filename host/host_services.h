@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/host_protocol.h"
+#include "database_service.h"
 #include "request.h"
 
 namespace jevhost {
@@ -31,10 +33,12 @@ struct Registration {
     std::string actionNamed(const std::string& name) const;
 };
 
-// What outlives a request: the module's registration and the region preferences.
+// What outlives a request: the module's registration, the site database and the region
+// preferences (in the database when there is one).
 class HostState {
 public:
     Registration registration;
+    std::unique_ptr<DatabaseService> database;
 
     std::string preference(const std::string& name, bool& found) const;
     void setPreference(const std::string& name, const std::string& value);

@@ -96,6 +96,17 @@ bool Host::load(const std::string& modulePath, std::string& error)
     return true;
 }
 
+bool Host::openDatabase(const fs::path& file, std::string& error)
+{
+    auto database = std::make_unique<DatabaseService>();
+    if (!database->open(file, error))
+        return false;
+    state_.database = std::move(database);
+    return true;
+}
+
+fs::path defaultDatabaseFile(const fs::path& site) { return site / ".jevhost" / "site.sqlite"; }
+
 Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions options)
 {
     Outcome outcome;

@@ -37,6 +37,9 @@ public:
     // Loads and initialises the module; false with a message in `error`.
     bool load(const std::string& modulePath, std::string& error);
 
+    // Keeps the site's data and region preferences in this SQLite file.
+    bool openDatabase(const std::filesystem::path& file, std::string& error);
+
     const Registration& registration() const { return state_.registration; }
     HostState& state() { return state_; }
 
@@ -50,6 +53,9 @@ private:
     LoadedModule module_;
     HostState state_;
 };
+
+// The database file of a site when none is named.
+std::filesystem::path defaultDatabaseFile(const std::filesystem::path& site);
 
 // "HTTP/1.0 302 Found", the headers and a Location header for a redirect, one per line.
 std::string responseHead(const Response& response);

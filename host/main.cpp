@@ -25,7 +25,7 @@ options:
   --cookie STR      a Cookie header
   --cgi NAME=VALUE  set a CGI variable (repeatable); HTTP_AUTHORIZATION with Basic
                     credentials sets REMOTE_USER and AUTH_TYPE
-  --db FILE         the site database
+  --db FILE         the site's SQLite database (default: SITE/.jevhost/site.sqlite)
   --headers         print the status line and response headers, then an empty line
   --dev             development mode: error reports also appear in the page
   --module FILE     the module library (default: libjev.so beside jevhost)
@@ -190,6 +190,13 @@ int main(int argc, char** argv)
     }
     auto request = jevhost::buildRequest(options.request, error);
     if (!request) {
+        std::cerr << "jevhost: " << error << "\n";
+        return 1;
+    }
+    const std::filesystem::path databaseFile = options.database.empty()
+        ? jevhost::defaultDatabaseFile(request->regionRoot)
+        : std::filesystem::path(options.database);
+    if (!host.openDatabase(databaseFile, error)) {
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }

@@ -139,10 +139,36 @@ uint32_t JEV_STDCALL TestHost::callback(void* hostData, uint32_t selector, uint8
     return host.answer(call, first, firstSize, second, secondSize, extra);
 }
 
-uint32_t JEV_STDCALL TestHost::databaseCallback(void*, uint32_t, uint32_t*, uint8_t*, uint32_t*, uint8_t*,
-    uint32_t*, uint32_t*)
+uint32_t JEV_STDCALL TestHost::databaseCallback(void* hostData, uint32_t selector, uint32_t* handle, uint8_t* first,
+    uint32_t* firstSize, uint8_t* second, uint32_t* secondSize, uint32_t* extra)
 {
-    return result::kUnknownFailure;
+    auto& host = *static_cast<TestHost*>(hostData);
+    const bool textInput = first != nullptr && selector != selector::kFieldInfo;
+    host.databaseCalls.push_back(DatabaseCall { selector, first != nullptr,
+        textInput ? inputText(first, firstSize) : std::string(), extra ? *extra : 0 });
+    const auto scripted = host.databaseAnswers.find(selector);
+    if (scripted != host.databaseAnswers.end() && scripted->second != result::kSuccess)
+        return scripted->second;
+    switch (selector) {
+    case selector::kDatabaseOpen:
+        *handle = 7;
+        return result::kSuccess;
+    case selector::kFieldCount:
+        *extra = host.databaseFieldCount;
+        return result::kSuccess;
+    case selector::kFieldGetValue:
+        if ((*extra >> 28) == 0x2) {
+            if (host.databaseText.size() > *secondSize) {
+                *secondSize = uint32_t(host.databaseText.size());
+                return result::kBufferTooSmall;
+            }
+            std::memcpy(second, host.databaseText.data(), host.databaseText.size());
+            *secondSize = uint32_t(host.databaseText.size());
+        }
+        return result::kSuccess;
+    default:
+        return result::kSuccess;
+    }
 }
 
 // Writes a value into an output buffer, or asks for a larger one.

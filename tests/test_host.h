@@ -64,6 +64,18 @@ public:
     std::set<std::string> failingTagRegistrations;
     uint32_t extraNeeded = 0;            // added to the size a host asks for after "MBtS"
 
+    // The database callback: every call is recorded; answers come from these.
+    struct DatabaseCall {
+        Selector selector;
+        bool hasFirst;
+        std::string first;  // input text of the first buffer
+        uint32_t extra;
+    };
+    std::vector<DatabaseCall> databaseCalls;
+    std::map<Selector, uint32_t> databaseAnswers;  // default: success
+    uint32_t databaseFieldCount = 0;
+    std::string databaseText;                      // what every text read gives
+
     // What the module did.
     std::vector<Call> calls;
     std::string page;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/byte_buffer.h"
+#include "core/host_buffers.h"
 
 namespace {
+
+using hostbuffer::Input;
+using hostbuffer::Output;
+using hostbuffer::withRetry;
 
 constexpr uint32_t kDefaultCapacity = 32;
 constexpr uint32_t kActionNameCapacity = 64;
@@ -16,47 +20,6 @@ uint32_t call(HostContext& host, Selector selector, uint8_t* first, uint32_t* fi
     uint8_t* second = nullptr, uint32_t* secondSize = nullptr, uint32_t* extra = nullptr)
 {
     return host.callback(host.hostData, selector, first, firstSize, second, secondSize, extra);
-}
-
-// Input text goes to the host with its terminating 0; the size word counts it.
-struct Input {
-    explicit Input(const JEVString& text) : text(text), size(text.length() + 1) { }
-    uint8_t* bytes() { return const_cast<uint8_t*>(text.bytes()); }
-    void reset() { size = text.length() + 1; }
-
-    const JEVString& text;
-    uint32_t size;
-};
-
-// A module-owned buffer the host writes into; its size word starts at the capacity.
-struct Output {
-    explicit Output(uint32_t capacity) : buffer(capacity, 0), size(capacity) { }
-
-    uint8_t* data() { return buffer.data(); }
-    // The host answered "MBtS" and wrote the capacity it needs: take exactly that.
-    void regrow()
-    {
-        buffer = JEVByteBuffer();
-        buffer.resize(size, 0);
-    }
-    // The value is exactly `size` bytes; a size beyond the buffer is never read.
-    JEVString value() const { return JEVString(buffer.data(), std::min(size, buffer.size())); }
-
-    JEVByteBuffer buffer;
-    uint32_t size;
-};
-
-// Runs `attempt` once more after an "MBtS" answer, with the buffers regrown; the second
-// answer is final, so a second "MBtS" is a failure like any other.
-template <class Attempt, class Regrow>
-bool withRetry(Attempt attempt, Regrow regrow)
-{
-    ResultCode answer = attempt();
-    if (answer == result::kBufferTooSmall) {
-        regrow();
-        answer = attempt();
-    }
-    return answer == result::kSuccess;
 }
 
 // A lookup whose only buffer is the output (tag name, tag body, action name, region path...).

@@ -91,6 +91,27 @@ constexpr Selector kRegionPreference = fourCC("MGPr");
 constexpr Selector kSetRegionPreference = fourCC("MSPr");
 constexpr Selector kRemoveRegionPreference = fourCC("MRPr");
 
+// Operations of the host database callback.
+constexpr Selector kDatabaseStart = fourCC("MIni");
+constexpr Selector kDatabaseStop = fourCC("MTrm");
+constexpr Selector kDatabaseOpen = fourCC("MDOp");
+constexpr Selector kDatabaseClose = fourCC("MDCl");
+constexpr Selector kFieldAdd = fourCC("MFAd");
+constexpr Selector kFieldCount = fourCC("MFCt");
+constexpr Selector kFieldInfo = fourCC("MFII");
+constexpr Selector kSearchClear = fourCC("MSCl");
+constexpr Selector kSearchExecute = fourCC("MSEc");
+constexpr Selector kRecordCount = fourCC("MRCt");
+constexpr Selector kMoveFirst = fourCC("MMFR");
+constexpr Selector kMoveNext = fourCC("MMNR");
+constexpr Selector kMoveJump = fourCC("MMJp");
+constexpr Selector kFieldGetValue = fourCC("MFGV");
+constexpr Selector kFieldSetValue = fourCC("MFSV");
+constexpr Selector kRecordCreate = fourCC("MRCr");
+constexpr Selector kRecordAdd = fourCC("MRAd");
+constexpr Selector kRecordUpdate = fourCC("MRUp");
+constexpr Selector kRecordDelete = fourCC("MRDl");
+
 // Log levels carried in the extra word of kWriteLog.
 constexpr uint32_t kLogNote = fourCC("MLgN");
 constexpr uint32_t kLogWarning = fourCC("MLgW");

@@ -19,7 +19,6 @@ ResultCode encryptUrlTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode getCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode pgpTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode variableTag(HostContext&, JEVString&, const TagInvocation&) { return nothingYet(); }
 ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode validateDataTag(HostContext&, JEVString&) { return nothingYet(); }

@@ -1,0 +1,60 @@
+// The buffers that cross the host callbacks: input text with its counted terminating 0, output
+// buffers whose size word starts at their capacity, and the single retry after "MBtS".
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/host_protocol.h"
+#include "foundation/byte_buffer.h"
+#include "foundation/string.h"
+
+namespace hostbuffer {
+
+// Input text goes to the host with its terminating 0; the size word counts it.
+struct Input {
+    explicit Input(const JEVString& text) : text(text), size(text.length() + 1) { }
+    uint8_t* bytes() { return const_cast<uint8_t*>(text.bytes()); }
+    void reset() { size = text.length() + 1; }
+
+    const JEVString& text;
+    uint32_t size;
+};
+
+// A module-owned buffer the host writes into; its size word starts at the capacity.
+struct Output {
+    explicit Output(uint32_t capacity) : buffer(capacity, 0), size(capacity) { }
+
+    uint8_t* data() { return buffer.data(); }
+    // The host answered "MBtS" and wrote the capacity it needs: take exactly that.
+    void regrow()
+    {
+        buffer = JEVByteBuffer();
+        buffer.resize(size, 0);
+    }
+    // The value is exactly `size` bytes; a size beyond the buffer is never read.
+    JEVString value() const { return JEVString(buffer.data(), std::min(size, buffer.size())); }
+
+    JEVByteBuffer buffer;
+    uint32_t size;
+};
+
+// Runs `attempt` once more after an "MBtS" answer, with the buffers regrown; the second
+// answer is final, so a second "MBtS" is a failure like any other.
+template <class Attempt, class Regrow>
+ResultCode retryOnce(Attempt attempt, Regrow regrow)
+{
+    const ResultCode answer = attempt();
+    if (answer != result::kBufferTooSmall)
+        return answer;
+    regrow();
+    return attempt();
+}
+
+template <class Attempt, class Regrow>
+bool withRetry(Attempt attempt, Regrow regrow)
+{
+    return retryOnce(attempt, regrow) == result::kSuccess;
+}
+
+}  // namespace hostbuffer
