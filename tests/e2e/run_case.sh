@@ -16,9 +16,10 @@ if [ -f args ]; then
   done < args
 fi
 actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
+database=$(mktemp -u)
+trap 'rm -f "$actual" "$database"*' EXIT
 here=$(pwd -P)
-"$jevhost" "${command[@]}" --module "$module" --site . "${extra[@]}" 2>/dev/null | sed "s|$here|{case}|g" > "$actual"
+"$jevhost" "${command[@]}" --module "$module" --site . --db "$database" "${extra[@]}" 2>/dev/null | sed "s|$here|{case}|g" > "$actual"
 if ! cmp -s "$actual" expected; then
   echo "output of $(basename "$case_dir") differs from expected:" >&2
   diff -u expected "$actual" >&2 || true
