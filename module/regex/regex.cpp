@@ -1,0 +1,354 @@
+#include "regex/regex.h"
+
+#include <cstring>
+
+#include "foundation/field_splitter.h"
+
+namespace {
+
+constexpr char kItemMarker = '\x01';
+constexpr char kGroupMarker = '\x02';
+constexpr int32_t kInvalid = -1;
+constexpr uint32_t kNoByte = 0x100;
+
+// Class names and escapes, replaced in this order; the control-byte escapes run last, so the
+// two-byte "\f", "\t" and "\v" that "\s" produces become control bytes too.
+const struct {
+    const char* text;
+    const char* replacement;
+} kSubstitutions[] = {
+    { "[:alpha:]", "[A-Za-z]" }, { "[:alnum:]", "[0-9A-Za-z]" }, { "[:blank:]", "" }, { "[:cntrl:]", "" },
+    { "[:digit:]", "[0-9]" }, { "[:graph:]", "" }, { "[:lower:]", "[a-z]" }, { "[:print:]", "" },
+    { "[:punct:]", "" }, { "[:space:]", "" }, { "[:upper:]", "[A-Z]" }, { "[:xdigit:]", "" },
+    { "\\c", "[A-Za-z]" }, { "\\C", "[^A-Za-z]" }, { "\\d", "[0-9]" }, { "\\D", "[^0-9]" },
+    { "\\s", "[ \\f\\t\\v]" }, { "\\S", "[^ \\f\\t\\v]" }, { "\\w", "[A-Za-z0-9_]" }, { "\\W", "[^A-Za-z0-9_]" },
+    { "\\f", "\x0C" }, { "\\n", "\x0A" }, { "\\r", "\x0D" }, { "\\t", "\x09" }, { "\\v", "\x0B" },
+};
+
+constexpr const char* kForbiddenItems = "()*+,?[]{}";
+constexpr const char* kEscapable = "$()*+.?[\\]^{}";
+
+bool isLineBreak(uint8_t b) { return b == '\r' || b == '\n'; }
+
+uint32_t byteAt(const JEVString& text, uint32_t i) { return i < text.length() ? text.charAt(i) : kNoByte; }
+
+void releaseChild(JEVRegexNode** child) { delete *child; }
+
+// Pass 2: marker bytes around bracket expressions (0x01) and groups (0x02). On failure the
+// result is 1 + the index reached.
+int32_t insertMarkers(JEVString& text)
+{
+    bool inBracket = false;
+    bool inGroup = false;
+    uint32_t bracketOpen = 0;
+    // The quantifier after a closing "]" or ")" ends at this index (exclusive); 0 on failure.
+    auto quantifierEnd = [&](uint32_t after) -> uint32_t {
+        const uint32_t next = byteAt(text, after);
+        if (next == '*' || next == '+' || next == '?')
+            return after + 1;
+        if (next == '{') {
+            uint32_t close;
+            return text.find('}', after, kNoLimit, 0, close) ? close + 1 : 0;
+        }
+        return after;
+    };
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const uint8_t b = text.charAt(i);
+        if (b == '[' && !inBracket) {
+            text.insert(kItemMarker, i);
+            bracketOpen = ++i;
+            inBracket = true;
+        } else if (b == ']' && inBracket && i != bracketOpen + 1) {
+            const uint32_t end = quantifierEnd(i + 1);
+            if (end == 0)
+                return int32_t(i) + 1;
+            text.insert(kItemMarker, end);
+            i = end;
+            inBracket = false;
+        } else if (b == '(' && !inBracket) {
+            if (inGroup)
+                return int32_t(i) + 1;
+            const uint32_t at = i > 0 && text.charAt(i - 1) == '^' ? i - 1 : i;
+            text.insert(kGroupMarker, at);
+            ++i;
+            inGroup = true;
+        } else if (b == ')' && !inBracket && inGroup) {
+            const uint32_t next = byteAt(text, i + 1);
+            const uint32_t end = next == '$' ? i + 2 : quantifierEnd(i + 1);
+            if (end == 0)
+                return int32_t(i) + 1;
+            text.insert(kGroupMarker, end);
+            i = end;
+            inGroup = false;
+        }
+    }
+    return inBracket || inGroup ? int32_t(text.length()) + 1 : 0;
+}
+
+// Reads a quantifier at `at` into the node; the bytes consumed, or -1.
+int32_t readQuantifier(JEVRegexNode& node, const JEVString& text, uint32_t at)
+{
+    switch (byteAt(text, at)) {
+    case '*':
+        node.flags |= JEVRegexNode::ZeroOrMore;
+        node.minimum = 0;
+        node.maximum = 0;
+        return 1;
+    case '+':
+        node.flags |= JEVRegexNode::OneOrMore;
+        node.minimum = 1;
+        node.maximum = 0;
+        return 1;
+    case '?':
+        node.flags |= JEVRegexNode::ZeroOrOne;
+        node.minimum = 0;
+        node.maximum = 0;
+        return 1;
+    case '{':
+        break;
+    default:
+        return 0;
+    }
+    uint32_t minimum = 0, maximum = 0;
+    bool comma = false, digits = false;
+    uint32_t i = at + 1;
+    for (;; ++i) {
+        const uint32_t b = byteAt(text, i);
+        if (b == '}')
+            break;
+        if (b == ',') {
+            comma = true;
+            maximum = 0;
+        } else if (b >= '0' && b <= '9') {
+            digits = true;
+            if (comma) {
+                maximum = std::min<uint32_t>(maximum * 10 + (b - '0'), 255);
+            } else {
+                minimum = std::min<uint32_t>(minimum * 10 + (b - '0'), 255);
+                maximum = minimum;
+            }
+        } else {
+            return kInvalid;  // any other byte, or the end before "}"
+        }
+    }
+    if (!digits && !comma)
+        return kInvalid;  // "{}"
+    if (maximum != 0 && maximum < minimum)
+        return kInvalid;
+    node.flags |= JEVRegexNode::Counted;
+    node.minimum = uint8_t(minimum);
+    node.maximum = uint8_t(maximum);
+    return int32_t(i - at + 1);
+}
+
+int32_t parseNode(JEVRegexNode& node, JEVString text);
+
+int32_t parseBracket(JEVRegexNode& child, const JEVString& part)
+{
+    uint32_t close;
+    if (!part.find(']', kNoLimit, kNoLimit, Backward, close))
+        return kInvalid;
+    if (readQuantifier(child, part, close + 1) < 0)
+        return kInvalid;
+    JEVString members = part.substring(1, close - 1);
+    if (members.startsWith('^')) {
+        child.flags |= JEVRegexNode::Negated;
+        members.dropFirst(1);
+    }
+    for (uint32_t i = 0; i < members.length(); ++i) {
+        const uint8_t b = members.charAt(i);
+        if (b == '-' && i > 0 && i + 1 < members.length()) {
+            const uint8_t from = members.charAt(i - 1);
+            const uint8_t to = members.charAt(++i);
+            for (uint32_t c = from; c <= to; ++c)
+                child.addToSet(uint8_t(c));
+        } else {
+            child.addToSet(b);
+        }
+    }
+    return 0;
+}
+
+int32_t parseItems(JEVRegexNode& node, const JEVString& part)
+{
+    for (uint32_t i = 0; i < part.length();) {
+        JEVRegexNode& child = node.addChild();
+        const uint8_t b = part.charAt(i);
+        const uint32_t itemLength = b == '\\' ? 2 : 1;
+        const int32_t quantifier = readQuantifier(child, part, i + itemLength);
+        if (quantifier < 0 || std::strchr(kForbiddenItems, b) != nullptr || b == 0)
+            return kInvalid;
+        if (b == '.') {
+            child.flags |= JEVRegexNode::AnyByte;
+        } else if (b == '\\') {
+            const uint32_t escaped = byteAt(part, i + 1);
+            if (escaped == kNoByte || escaped == 0 || std::strchr(kEscapable, int(escaped)) == nullptr)
+                return kInvalid;
+            child.addToSet(uint8_t(escaped));
+        } else {
+            child.addToSet(b);
+        }
+        i += itemLength + uint32_t(quantifier);
+    }
+    return 0;
+}
+
+int32_t parseNode(JEVRegexNode& node, JEVString text)
+{
+    node.text = text;
+    if (text.startsWith('^')) {
+        node.flags |= JEVRegexNode::AnchorStart;
+        text.dropFirst(1);
+    }
+    if (text.endsWith('$')) {
+        node.flags |= JEVRegexNode::AnchorEnd;
+        text.dropLast(1);
+    }
+    if (text.isEmpty()) {
+        if (node.flags != 0)
+            node.minimum = 0;  // a pure anchor matches the empty text
+        return 0;
+    }
+    if (text.startsWith('(')) {
+        uint32_t close;
+        if (!text.find(')', kNoLimit, kNoLimit, Backward, close) || readQuantifier(node, text, close + 1) < 0)
+            return kInvalid;
+        return parseNode(node.addChild(), text.substring(1, close - 1));
+    }
+    const JEVFieldSplitter alternatives(text, "|");
+    if (alternatives.count() > 2)
+        return kInvalid;
+    if (alternatives.count() == 2) {
+        node.flags |= JEVRegexNode::Alternation;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (const int32_t failed = parseNode(node.addChild(), alternatives.field(i)))
+                return failed;
+        return 0;
+    }
+    const JEVFieldSplitter parts(text, JEVString(kItemMarker));
+    for (uint32_t i = 0; i < parts.count(); ++i) {
+        const JEVString part = parts.field(i);
+        if (part.isEmpty())
+            continue;
+        const int32_t failed = part.startsWith('[') ? parseBracket(node.addChild(), part) : parseItems(node, part);
+        if (failed != 0)
+            return failed;
+    }
+    return 0;
+}
+
+int32_t matchNode(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position);
+
+// One repetition of a sequence: every child in turn, each where the previous one ended.
+int32_t matchSequence(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position)
+{
+    uint32_t at = position;
+    for (uint32_t i = 0; i < node.children.count(); ++i) {
+        const int32_t part = matchNode(*node.children[i], subject, length, at);
+        if (part < 0)
+            return -1;
+        at += uint32_t(part);
+    }
+    return int32_t(at - position);
+}
+
+// The bytes matched from `position`, or -1; greedy, and a failed repetition never undoes the
+// ones before it.
+int32_t matchNode(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position)
+{
+    // A start anchor depends only on the position, so it is checked before any work.
+    if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject[position - 1]))
+        return -1;
+    const bool repeatable = node.flags & (JEVRegexNode::OneOrMore | JEVRegexNode::ZeroOrMore | JEVRegexNode::Counted);
+    uint32_t count = 0;
+    uint32_t current = position;
+    for (;;) {
+        int32_t r = -1;
+        if (node.isLeaf()) {
+            if (current >= length)
+                break;
+            const uint8_t b = subject[current];
+            const bool accepted = (node.flags & JEVRegexNode::AnyByte) ? !isLineBreak(b) : node.accepts(b);
+            r = accepted ? 1 : -1;
+        } else if (node.flags & JEVRegexNode::Alternation) {
+            r = matchNode(*node.children[0], subject, length, current);
+            if (r < 0)
+                r = matchNode(*node.children[1], subject, length, current);
+        } else {
+            r = matchSequence(node, subject, length, current);
+        }
+        if (r < 0)
+            break;
+        ++count;
+        current += uint32_t(r);
+        if (r == 0) {
+            count = std::max<uint32_t>(count, node.minimum);
+            break;
+        }
+        if ((node.maximum != 0 && count >= node.maximum) || !repeatable)
+            break;
+    }
+    if (count < node.minimum)
+        return -1;
+    if ((node.flags & JEVRegexNode::AnchorEnd) && current < length && !isLineBreak(subject[current]))
+        return -1;
+    return int32_t(current - position);
+}
+
+}  // namespace
+
+JEVRegexNode::JEVRegexNode() : children(releaseChild) { }
+
+JEVRegexNode& JEVRegexNode::addChild()
+{
+    auto* child = new JEVRegexNode;
+    children.at(children.count()) = child;
+    return *child;
+}
+
+bool JEVRegexNode::accepts(uint8_t byte) const
+{
+    const bool inSet = set[byte / 8] & (0x80 >> (byte % 8));
+    return (flags & Negated) ? !inSet : inSet;
+}
+
+int32_t JEVRegex::compile(const JEVString& pattern)
+{
+    root_.children.clear();
+    JEVString text(pattern);
+    for (const auto& substitution : kSubstitutions)
+        text.replaceAll(substitution.text, JEVString(substitution.replacement));
+    if (const int32_t failed = insertMarkers(text))
+        return failed;
+    root_.text = text;
+    const JEVFieldSplitter segments(text, JEVString(kGroupMarker));
+    for (uint32_t i = 0; i < segments.count(); ++i) {
+        const JEVString segment = segments.field(i);
+        if (segment.isEmpty())
+            continue;
+        if (const int32_t failed = parseNode(root_.addChild(), segment))
+            return failed;
+    }
+    return 0;
+}
+
+bool JEVRegex::search(const JEVString& subject, uint32_t start)
+{
+    const uint32_t length = subject.length();
+    for (uint32_t p = start; p < length; ++p) {
+        const int32_t matched = matchNode(root_, subject.bytes(), length, p);
+        if (matched >= 0) {
+            matchStart_ = p;
+            matchLength_ = uint32_t(matched);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JEVRegex::matchSpan(uint32_t& start, uint32_t& length) const
+{
+    start = matchStart_;
+    length = matchLength_;
+    return true;
+}

@@ -1,0 +1,54 @@
+// The module's small pattern dialect: a flat sequence of items (a byte, a bracket expression
+// or a group that does not nest), each optionally repeated, with at most one alternation per
+// level. Matching is greedy and never backtracks; case always matters.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/string.h"
+
+class JEVRegexNode : public JEVObject {
+public:
+    enum Flags : uint16_t {
+        AnchorStart = 0x001,
+        AnchorEnd = 0x002,
+        OneOrMore = 0x004,
+        ZeroOrMore = 0x008,
+        ZeroOrOne = 0x010,
+        Counted = 0x020,
+        AnyByte = 0x040,
+        Negated = 0x080,
+        Alternation = 0x100,
+    };
+
+    JEVRegexNode();
+
+    // A new child, owned by this node.
+    JEVRegexNode& addChild();
+    bool isLeaf() const { return children.count() == 0; }
+    bool accepts(uint8_t byte) const;
+    void addToSet(uint8_t byte) { set[byte / 8] |= uint8_t(0x80 >> (byte % 8)); }
+
+    JEVString text;
+    JEVArray<JEVRegexNode*> children;
+    uint16_t flags = 0;
+    uint8_t minimum = 1;
+    uint8_t maximum = 1;  // 0: no limit
+    uint8_t set[32] = {};
+};
+
+class JEVRegex : public JEVObject {
+public:
+    // 0 when the pattern is valid; any other value means it is not.
+    int32_t compile(const JEVString& pattern);
+
+    // The leftmost match at or after `start`; false when there is none or start is past the end.
+    bool search(const JEVString& subject, uint32_t start = 0);
+    bool matchSpan(uint32_t& start, uint32_t& length) const;
+
+private:
+    JEVRegexNode root_;
+    uint32_t matchStart_ = 0;
+    uint32_t matchLength_ = 0;
+};
