@@ -50,7 +50,7 @@ TEST(RegexMatch, GreedyWithoutBacktracking)
         { "(ab){2}", "abababab", 0, 4 }, { "[^0-9]+", "12ab3", 2, 2 }, { "\\s", "a\tb", 1, 1 }, { "\\s", "a\nb", -1, 0 },
         { "[a-]+", "x-a-y", 1, 3 }, { "[z-a]", "a", -1, 0 }, { "[z-a]", "z", 0, 1 }, { "a[,]b", "a,b", 0, 3 },
         { "\\w+@", "see me@host", 4, 3 }, { "(a|b)c", "xbc", 1, 2 }, { "^(ab)+$", "ababab", 0, 6 },
-        { "^(ab)+$", "ababa", -1, 0 }, { "()", "abc", 0, 0 }, { "\\C+", "ab12", 2, 2 },
+        { "^(ab)+$", "ababa", -1, 0 }, { "()", "abc", -1, 0 }, { "a|", "b", -1, 0 }, { "\\C+", "ab12", 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in '" + c.subject + "'");
