@@ -237,14 +237,38 @@ int32_t parseNode(JEVRegexNode& node, JEVString text)
     return 0;
 }
 
-int32_t matchNode(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position);
+struct Subject {
+    const uint8_t* bytes;
+    uint32_t length;
+    uint64_t& visits;
+};
+
+int32_t matchNode(const JEVRegexNode& node, const Subject& subject, uint32_t position);
+
+// The first position after `from` that follows a carriage return or line feed, or the length.
+uint32_t nextLineStart(const Subject& subject, uint32_t from)
+{
+    const auto* begin = subject.bytes + from;
+    const auto* end = subject.bytes + subject.length;
+    const auto* lineFeed = static_cast<const uint8_t*>(std::memchr(begin, '\n', size_t(end - begin)));
+    const auto* carriageReturn = static_cast<const uint8_t*>(std::memchr(begin, '\r', size_t(end - begin)));
+    const uint8_t* first = lineFeed == nullptr ? carriageReturn
+        : carriageReturn == nullptr            ? lineFeed
+                                               : std::min(lineFeed, carriageReturn);
+    return first == nullptr ? subject.length : uint32_t(first - subject.bytes) + 1;
+}
 
 // One repetition of a sequence: every child in turn, each where the previous one ended.
-int32_t matchSequence(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position)
+int32_t matchSequence(const JEVRegexNode& node, const Subject& subject, uint32_t position)
 {
     uint32_t at = position;
     for (uint32_t i = 0; i < node.children.count(); ++i) {
-        const int32_t part = matchNode(*node.children[i], subject, length, at);
+        const JEVRegexNode& child = *node.children[i];
+        // A plain sequence (no flags, exactly once) matches as its children do.
+        const bool plain = !child.isLeaf() && child.flags == 0 && child.minimum == 1 && child.maximum == 1;
+        if (plain)
+            ++subject.visits;
+        const int32_t part = plain ? matchSequence(child, subject, at) : matchNode(child, subject, at);
         if (part < 0)
             return -1;
         at += uint32_t(part);
@@ -254,28 +278,32 @@ int32_t matchSequence(const JEVRegexNode& node, const uint8_t* subject, uint32_t
 
 // The bytes matched from `position`, or -1; greedy, and a failed repetition never undoes the
 // ones before it.
-int32_t matchNode(const JEVRegexNode& node, const uint8_t* subject, uint32_t length, uint32_t position)
+int32_t matchNode(const JEVRegexNode& node, const Subject& subject, uint32_t position)
 {
+    ++subject.visits;
+    const uint32_t length = subject.length;
     // A start anchor depends only on the position, so it is checked before any work.
-    if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject[position - 1]))
+    if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject.bytes[position - 1]))
         return -1;
     const bool repeatable = node.flags & (JEVRegexNode::OneOrMore | JEVRegexNode::ZeroOrMore | JEVRegexNode::Counted);
     uint32_t count = 0;
     uint32_t current = position;
-    for (;;) {
+    if (node.isLeaf()) {
+        // One byte per repetition, so the repetitions run as one tight loop.
+        const uint32_t limit = !repeatable ? 1 : (node.maximum != 0 ? node.maximum : UINT32_MAX);
+        while (count < limit && current < length && node.accepts(subject.bytes[current])) {
+            ++count;
+            ++current;
+        }
+    }
+    while (!node.isLeaf()) {
         int32_t r = -1;
-        if (node.isLeaf()) {
-            if (current >= length)
-                break;
-            const uint8_t b = subject[current];
-            const bool accepted = (node.flags & JEVRegexNode::AnyByte) ? !isLineBreak(b) : node.accepts(b);
-            r = accepted ? 1 : -1;
-        } else if (node.flags & JEVRegexNode::Alternation) {
-            r = matchNode(*node.children[0], subject, length, current);
+        if (node.flags & JEVRegexNode::Alternation) {
+            r = matchNode(*node.children[0], subject, current);
             if (r < 0)
-                r = matchNode(*node.children[1], subject, length, current);
+                r = matchNode(*node.children[1], subject, current);
         } else {
-            r = matchSequence(node, subject, length, current);
+            r = matchSequence(node, subject, current);
         }
         if (r < 0)
             break;
@@ -290,7 +318,7 @@ int32_t matchNode(const JEVRegexNode& node, const uint8_t* subject, uint32_t len
     }
     if (count < node.minimum)
         return -1;
-    if ((node.flags & JEVRegexNode::AnchorEnd) && current < length && !isLineBreak(subject[current]))
+    if ((node.flags & JEVRegexNode::AnchorEnd) && current < length && !isLineBreak(subject.bytes[current]))
         return -1;
     return int32_t(current - position);
 }
@@ -306,10 +334,15 @@ JEVRegexNode& JEVRegexNode::addChild()
     return *child;
 }
 
-bool JEVRegexNode::accepts(uint8_t byte) const
+void JEVRegexNode::finish()
 {
-    const bool inSet = set[byte / 8] & (0x80 >> (byte % 8));
-    return (flags & Negated) ? !inSet : inSet;
+    for (uint32_t i = 0; i < children.count(); ++i)
+        children[i]->finish();
+    for (uint32_t b = 0; b < 256; ++b) {
+        const bool inSet = set[b / 8] & (0x80 >> (b % 8));
+        const bool accepted = (flags & AnyByte) ? !isLineBreak(uint8_t(b)) : ((flags & Negated) ? !inSet : inSet);
+        acceptance[b] = accepted ? 1 : 0;
+    }
 }
 
 int32_t JEVRegex::compile(const JEVString& pattern)
@@ -329,14 +362,23 @@ int32_t JEVRegex::compile(const JEVString& pattern)
         if (const int32_t failed = parseNode(root_.addChild(), segment))
             return failed;
     }
+    root_.finish();
     return 0;
 }
 
-bool JEVRegex::search(const JEVString& subject, uint32_t start)
+bool JEVRegex::search(const JEVString& text, uint32_t start)
 {
-    const uint32_t length = subject.length();
-    for (uint32_t p = start; p < length; ++p) {
-        const int32_t matched = matchNode(root_, subject.bytes(), length, p);
+    visits_ = 0;
+    const Subject subject { text.bytes(), text.length(), visits_ };
+    // A pattern that starts with "^" can only match at a line start; other positions would
+    // fail at the anchor anyway.
+    const bool lineStartsOnly = root_.children.count() > 0 && (root_.children[0]->flags & JEVRegexNode::AnchorStart);
+    for (uint32_t p = start; p < subject.length; ++p) {
+        if (lineStartsOnly && p > 0 && !isLineBreak(subject.bytes[p - 1])) {
+            p = nextLineStart(subject, p) - 1;
+            continue;
+        }
+        const int32_t matched = matchNode(root_, subject, p);
         if (matched >= 0) {
             matchStart_ = p;
             matchLength_ = uint32_t(matched);
@@ -345,6 +387,18 @@ bool JEVRegex::search(const JEVString& subject, uint32_t start)
     }
     return false;
 }
+
+namespace {
+uint32_t countNodes(const JEVRegexNode& node)
+{
+    uint32_t count = 1;
+    for (uint32_t i = 0; i < node.children.count(); ++i)
+        count += countNodes(*node.children[i]);
+    return count;
+}
+}  // namespace
+
+uint32_t JEVRegex::nodeCount() const { return countNodes(root_); }
 
 bool JEVRegex::matchSpan(uint32_t& start, uint32_t& length) const
 {

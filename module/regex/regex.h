@@ -27,8 +27,10 @@ public:
     // A new child, owned by this node.
     JEVRegexNode& addChild();
     bool isLeaf() const { return children.count() == 0; }
-    bool accepts(uint8_t byte) const;
+    bool accepts(uint8_t byte) const { return acceptance[byte] != 0; }
     void addToSet(uint8_t byte) { set[byte / 8] |= uint8_t(0x80 >> (byte % 8)); }
+    // Works out, for every byte, whether this leaf accepts it (set, Negated and AnyByte).
+    void finish();
 
     JEVString text;
     JEVArray<JEVRegexNode*> children;
@@ -36,6 +38,7 @@ public:
     uint8_t minimum = 1;
     uint8_t maximum = 1;  // 0: no limit
     uint8_t set[32] = {};
+    uint8_t acceptance[256] = {};
 };
 
 class JEVRegex : public JEVObject {
@@ -47,8 +50,14 @@ public:
     bool search(const JEVString& subject, uint32_t start = 0);
     bool matchSpan(uint32_t& start, uint32_t& length) const;
 
+    // Node visits of the last search, for checking that matching stays linear.
+    uint64_t lastSearchVisits() const { return visits_; }
+    // Nodes in the compiled tree, the root included.
+    uint32_t nodeCount() const;
+
 private:
     JEVRegexNode root_;
     uint32_t matchStart_ = 0;
     uint32_t matchLength_ = 0;
+    uint64_t visits_ = 0;
 };

@@ -21,6 +21,5 @@ ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode pgpTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode validateDataTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
 ResultCode fileServerAction(HostContext&) { return nothingYet(); }

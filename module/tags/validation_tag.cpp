@@ -1,0 +1,225 @@
+// jevValidateData: checks one value as a whole number, a real number, a calendar date, or text
+// in a format (URL, e-mail address, regular expression), writes it when it passes, and writes
+// "invalid data" or redirects to a failure page when it does not.
+#include <cmath>
+#include <cstring>
+
+#include "core/host_calls.h"
+#include "core/tag_parameters.h"
+#include "datetime/calendar.h"
+#include "datetime/julian_date.h"
+#include "foundation/field_splitter.h"
+#include "foundation/text_utilities.h"
+#include "regex/regex.h"
+#include "tags/handlers.h"
+
+namespace {
+
+const JEVIdentifier kDataParam("data");
+const JEVIdentifier kFailureUrlParam("failureURL");
+const JEVIdentifier kTypeParam("type");
+const JEVIdentifier kDisplayParam("display");
+const JEVIdentifier kFormatParam("format");
+const JEVIdentifier kRegularExpressionParam("regularExpression");
+const JEVIdentifier kUpperBoundParam("upperBound");
+const JEVIdentifier kLowerBoundParam("lowerBound");
+const JEVIdentifier kUpperSpanParam("upperSpan");
+const JEVIdentifier kLowerSpanParam("lowerSpan");
+const JEVIdentifier kDateFormatParam("dateFormat");
+const JEVIdentifier kDelimiterParam("delimiter");
+
+constexpr const char* kEmailPattern = "^[A-Za-z0-9._-]+@([A-Za-z0-9-]+[.])+[A-Za-z]{2,4}$";
+constexpr const char* kUrlForbiddenBytes = " <>#%{}|\\~[]'";
+const char* const kInvalidOutput = "invalid data";
+const char* const kStopMarker = "<jevStop>";
+constexpr uint16_t kFoundStatus = 302;
+
+bool allDigits(const JEVString& text, uint32_t allowedPoints)
+{
+    uint32_t points = 0;
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const uint8_t b = text.charAt(i);
+        if (b == '.' && ++points <= allowedPoints)
+            continue;
+        if (b < '0' || b > '9')
+            return false;
+    }
+    return true;
+}
+
+uint32_t unsignedOf(const JEVString& text) { return uint32_t(int64_t(std::trunc(parseReal(text)))); }
+
+bool integerValid(HostContext& host, const JEVString& data)
+{
+    if (!allDigits(data, 0))
+        return false;
+    const uint32_t value = unsignedOf(data);
+    const JEVString upper = optionalText(host, kUpperBoundParam, JEVString());
+    const JEVString lower = optionalText(host, kLowerBoundParam, JEVString());
+    return !(!upper.isEmpty() && unsignedOf(upper) < value) && !(!lower.isEmpty() && value < unsignedOf(lower));
+}
+
+bool realValid(HostContext& host, const JEVString& data)
+{
+    JEVString digits(data);
+    digits.trimTrailingAny("0");
+    digits.trimTrailingAny(".");
+    if (!allDigits(digits, 1))
+        return false;
+    const double value = parseReal(data);
+    const JEVString upper = optionalText(host, kUpperBoundParam, JEVString());
+    const JEVString lower = optionalText(host, kLowerBoundParam, JEVString());
+    return !(!upper.isEmpty() && parseReal(upper) < value) && !(!lower.isEmpty() && value < parseReal(lower));
+}
+
+struct DateRules {
+    bool dayFirst;
+    JEVString delimiter;
+};
+
+// The day number of a date text, or false.
+bool parseDate(const JEVString& text, const DateRules& rules, uint32_t& dayNumber)
+{
+    JEVString separator = rules.delimiter;
+    uint32_t at;
+    for (const char* candidate : { "-", "/", "." })
+        if (separator.isEmpty() && text.find(candidate, 0, kNoLimit, 0, at))
+            separator = candidate;
+    if (separator.isEmpty())
+        return false;
+    const JEVFieldSplitter fields(text, separator);
+    if (fields.count() != 3)
+        return false;
+    const double month = parseReal(fields.field(rules.dayFirst ? 1 : 0));
+    const double day = parseReal(fields.field(rules.dayFirst ? 0 : 1));
+    const double year = parseReal(fields.field(2));
+    if (!(month >= 1 && month <= 12 && year >= 1000 && year <= 9999))
+        return false;
+    if (!(day >= 1 && day <= daysInMonth(uint32_t(month), uint32_t(year))))
+        return false;
+    dayNumber = JEVJulianDate::fromFields(uint32_t(month), uint32_t(day), uint32_t(year), 0, 0, 0).dayNumber();
+    return true;
+}
+
+bool dateValid(HostContext& host, const JEVString& data)
+{
+    const DateRules rules { optionalText(host, kDateFormatParam, "MM-DD-YYYY").equals("DD-MM-YYYY", CaseInsensitive),
+        optionalText(host, kDelimiterParam, JEVString()) };
+    uint32_t day;
+    if (!parseDate(data, rules, day))
+        return false;
+    const JEVString upper = optionalText(host, kUpperBoundParam, JEVString());
+    const JEVString lower = optionalText(host, kLowerBoundParam, JEVString());
+    uint32_t bound;
+    if (!upper.isEmpty() && (!parseDate(upper, rules, bound) || bound < day))
+        return false;
+    if (!lower.isEmpty() && (!parseDate(lower, rules, bound) || day < bound))
+        return false;
+    const JEVString upperSpan = optionalText(host, kUpperSpanParam, JEVString());
+    const JEVString lowerSpan = optionalText(host, kLowerSpanParam, JEVString());
+    if (upperSpan.isEmpty() && lowerSpan.isEmpty())
+        return true;
+    const double today = JEVJulianDate::now().dayNumber();
+    if (!upperSpan.isEmpty() && today + parseReal(upperSpan) < day)
+        return false;
+    return !(!lowerSpan.isEmpty() && day < today - parseReal(lowerSpan));
+}
+
+bool patternValid(HostContext& host, const JEVString& data, const JEVString& pattern)
+{
+    JEVRegex regex;
+    if (regex.compile(pattern) != 0) {
+        reportError(host, "The compilation of the regular expression failed.",
+            "Carefully check the syntax of the regular expression for misplaced symbols.", result::kSuccess);
+        return true;
+    }
+    uint32_t start, length;
+    return regex.search(data, 0) && regex.matchSpan(start, length) && start == 0 && length == data.length();
+}
+
+// Text after the first occurrence of `marker`.
+JEVString after(const JEVString& text, const char* marker)
+{
+    uint32_t at;
+    text.find(marker, 0, kNoLimit, 0, at);
+    return text.substring(at + uint32_t(std::strlen(marker)));
+}
+
+bool urlValid(const JEVString& data)
+{
+    uint32_t at;
+    for (const char* b = kUrlForbiddenBytes; *b != 0; ++b)
+        if (data.find(*b, 0, kNoLimit, 0, at))
+            return false;
+    for (const char* scheme : { "http://", "https://", "ftp://", "file://", "nntp://" })
+        if (data.startsWith(scheme, CaseInsensitive)) {
+            const JEVFieldSplitter path(after(data, "://"), "/");
+            return path.count() >= 2 && JEVFieldSplitter(path.field(0), ".").count() >= 2;
+        }
+    if (data.startsWith("mailto:", CaseInsensitive)) {
+        const JEVFieldSplitter address(after(data, ":"), "@");
+        return address.count() == 2 && JEVFieldSplitter(address.field(1), ".").count() >= 2;
+    }
+    if (data.startsWith("news:", CaseInsensitive))
+        return JEVFieldSplitter(after(data, ":"), ".").count() >= 2;
+    return true;
+}
+
+bool formatValid(HostContext& host, const JEVString& data)
+{
+    const JEVString format = optionalText(host, kFormatParam, JEVString());
+    if (format == "url")
+        return urlValid(data);
+    if (format.equals("emailaddress", CaseInsensitive))
+        return patternValid(host, data, kEmailPattern);
+    if (format.equals("regularexpression", CaseInsensitive)) {
+        JEVString pattern;
+        return optionalText(host, kRegularExpressionParam, pattern, JEVString()) && patternValid(host, data, pattern);
+    }
+    return true;
+}
+
+struct TypeCheck {
+    JEVIdentifier type;
+    bool (*valid)(HostContext&, const JEVString&);
+};
+
+const TypeCheck kTypeChecks[] = {
+    { "integer", integerValid }, { "real", realValid }, { "date", dateValid }, { "string", formatValid }, { "", formatValid },
+};
+
+bool dataValid(HostContext& host, const JEVString& data, const JEVString& type)
+{
+    if (data.isEmpty())
+        return false;
+    const JEVIdentifier key(type);
+    for (const TypeCheck& check : kTypeChecks)
+        if (check.type == key)
+            return check.valid(host, data);
+    return false;
+}
+
+}  // namespace
+
+ResultCode validateDataTag(HostContext& host, JEVString& output)
+{
+    JEVString data;
+    if (!requiredText(host, kDataParam, data))
+        return result::kMissingParameter;
+    const JEVString failureUrl = optionalText(host, kFailureUrlParam, JEVString());
+    const JEVString type = optionalText(host, kTypeParam, JEVString());
+    const bool display = optionalBoolean(host, kDisplayParam, true);
+
+    if (dataValid(host, data, type)) {
+        if (display)
+            output.append(data);
+    } else if (failureUrl.isEmpty()) {
+        if (display)
+            output.append(kInvalidOutput);
+    } else {
+        host::setResponseStatus(host, kFoundStatus, JEVString());
+        host::setRedirectUrl(host, failureUrl);
+        output.append(kStopMarker);
+    }
+    return result::kSuccess;
+}
