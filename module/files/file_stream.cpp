@@ -1,0 +1,123 @@
+#include "files/file_stream.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kLineBlockSize = 1024;
+constexpr uint32_t kLineReserve = 128;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
+
+platform::OpenMode openModeOf(int mode)
+{
+    static constexpr platform::OpenMode kModes[] = { platform::OpenMode::ReadOnly, platform::OpenMode::WriteOnly,
+        platform::OpenMode::ReadWrite, platform::OpenMode::AnyAccess };
+    return mode >= 0 && mode < 4 ? kModes[mode] : platform::OpenMode::NoAccess;
+}
+
+}  // namespace
+
+JEVFileStream* JEVFileStream::Open(const JEVFileSystemItem& file, int mode)
+{
+    auto* stream = new JEVFileStream(file.StoredPath());
+    if (!stream->handle_.open(file.Path().text(), openModeOf(mode))) {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+
+uint32_t JEVFileStream::Size()
+{
+    uint32_t size = 0;
+    return handle_.size(size) ? size : 0;
+}
+
+uint32_t JEVFileStream::ReadAt(uint32_t offset, uint32_t count, void* buffer)
+{
+    position_ = offset;
+    if (!handle_.seek(offset))
+        return 0;
+    const int64_t done = handle_.read(buffer, count);
+    if (done <= 0)
+        return 0;
+    position_ += uint32_t(done);
+    return uint32_t(done);
+}
+
+uint32_t JEVFileStream::WriteAt(uint32_t offset, uint32_t count, const void* buffer)
+{
+    position_ = offset;
+    if (!handle_.seek(offset))
+        return 0;
+    const int64_t done = handle_.write(buffer, count);
+    if (done <= 0)
+        return 0;
+    position_ += uint32_t(done);
+    return uint32_t(done);
+}
+
+JEVString JEVFileStream::ReadLine()
+{
+    const uint32_t lineStart = position_;
+    JEVString line;
+    line.reserve(kLineReserve);
+    uint32_t consumed = 0;
+    uint8_t block[kLineBlockSize];
+    bool ended = false;
+    while (!ended) {
+        const uint32_t got = Read(kLineBlockSize, block);
+        if (got == 0)
+            break;
+        for (uint32_t i = 0; i < got && !ended; ++i) {
+            const uint8_t b = block[i];
+            ++consumed;
+            if (b == kLineFeed) {
+                ended = true;
+            } else if (b != kCarriageReturn) {
+                line.append(char(b));
+            } else if (i + 1 < got) {
+                if (block[i + 1] == kLineFeed)
+                    ++consumed;
+                ended = true;
+            } else {
+                // A CR at the end of the block: its LF, if any, is the file's next byte.
+                uint8_t next;
+                if (Read(1, &next) == 1 && next == kLineFeed)
+                    ++consumed;
+                ended = true;
+            }
+        }
+    }
+    position_ = lineStart + consumed;
+    return line;
+}
+
+JEVFileByteSource::JEVFileByteSource(const JEVFileSystemItem& file, uint32_t bufferSize)
+    : buffer_(bufferSize, 0)
+{
+    stream_ = JEVFileStream::Open(file, JEVFileStream::ReadOnly);
+    if (stream_ != nullptr)
+        remaining_ = stream_->Size();
+}
+
+JEVFileByteSource::~JEVFileByteSource() { delete stream_; }
+
+bool JEVFileByteSource::NextByte(uint8_t& byte)
+{
+    if (buffered_ == 0) {
+        if (remaining_ == 0)
+            return false;
+        const uint32_t got = stream_->ReadAt(fileOffset_, std::min(remaining_, buffer_.size()), buffer_.data());
+        if (got == 0)
+            return false;
+        fileOffset_ += got;
+        remaining_ -= got;
+        buffered_ = got;
+        cursor_ = 0;
+    }
+    byte = buffer_.byteAt(cursor_++);
+    --buffered_;
+    return true;
+}

@@ -1,0 +1,57 @@
+// Reading and writing file contents at explicit offsets, line by line, or byte by byte
+// through a buffer. A stream only ever opens an existing file.
+#pragma once
+
+#include <cstdint>
+
+#include "files/file_system_item.h"
+#include "foundation/byte_buffer.h"
+#include "platform/files.h"
+
+class JEVFileStream : public JEVObject {
+public:
+    enum Mode { ReadOnly, WriteOnly, ReadWrite, AnyAccess };
+
+    // A new stream, or null when the file is missing, locked by another stream, or not
+    // accessible in the mode. The caller owns the stream; deleting it closes the file.
+    static JEVFileStream* Open(const JEVFileSystemItem& file, int mode);
+    ~JEVFileStream() override = default;
+
+    uint32_t Size();
+    uint32_t Position() const { return position_; }
+    uint32_t ReadAt(uint32_t offset, uint32_t count, void* buffer);
+    uint32_t WriteAt(uint32_t offset, uint32_t count, const void* buffer);
+    uint32_t Read(uint32_t count, void* buffer) { return ReadAt(position_, count, buffer); }
+    // The next line without its terminator (LF, CR LF or CR); empty at the end of the file.
+    JEVString ReadLine();
+
+private:
+    explicit JEVFileStream(const JEVString& path) : file_(path) { }
+
+    JEVFileSystemItem file_;
+    uint32_t position_ = 0;
+    platform::FileHandle handle_;
+};
+
+// Something that hands out bytes one at a time.
+class JEVByteSource : public JEVObject {
+public:
+    // False at the end.
+    virtual bool NextByte(uint8_t& byte) = 0;
+};
+
+class JEVFileByteSource : public JEVByteSource {
+public:
+    JEVFileByteSource(const JEVFileSystemItem& file, uint32_t bufferSize);
+    ~JEVFileByteSource() override;
+
+    bool NextByte(uint8_t& byte) override;
+
+private:
+    JEVFileStream* stream_ = nullptr;
+    uint32_t fileOffset_ = 0;
+    uint32_t remaining_ = 0;
+    uint32_t buffered_ = 0;
+    uint32_t cursor_ = 0;
+    JEVByteBuffer buffer_;
+};

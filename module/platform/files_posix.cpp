@@ -1,0 +1,167 @@
+#if !defined(_WIN32)
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+// The last component of a path, ignoring trailing separators.
+const char* lastComponent(const char* path, size_t& length)
+{
+    size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == kPathSeparator)
+        --end;
+    size_t start = end;
+    while (start > 0 && path[start - 1] != kPathSeparator)
+        --start;
+    length = end - start;
+    return path + start;
+}
+
+// A file without any write permission stands for a Windows read-only file.
+bool isReadOnly(const struct stat& status) { return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+}  // namespace
+
+bool pathExists(const char* path)
+{
+    struct stat status;
+    return path[0] != 0 && ::stat(path, &status) == 0;
+}
+
+bool pathIsHidden(const char* path)
+{
+    if (!pathExists(path))
+        return true;
+    size_t length;
+    const char* name = lastComponent(path, length);
+    const bool dotOnly = (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.');
+    return length > 0 && name[0] == '.' && !dotOnly;
+}
+
+FileKind pathKind(const char* path)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return FileKind::Missing;
+    if (S_ISREG(status.st_mode))
+        return FileKind::File;
+    return S_ISDIR(status.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
+bool pathSize(const char* path, uint32_t& size)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return false;
+    size = uint32_t(status.st_size);
+    return true;
+}
+
+bool movePath(const char* from, const char* to)
+{
+    // rename() would replace an existing target; a move never does.
+    struct stat status;
+    if (::lstat(to, &status) == 0)
+        return false;
+    return ::rename(from, to) == 0;
+}
+
+bool removeFile(const char* path)
+{
+    struct stat status;
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode) || isReadOnly(status))
+        return false;
+    return ::unlink(path) == 0;
+}
+
+bool removeFolder(const char* path) { return ::rmdir(path) == 0; }
+
+bool listFolder(const char* folderPath, const std::function<void(const char* name)>& visit)
+{
+    DIR* folder = ::opendir(folderPath);
+    if (folder == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(folder))
+        visit(entry->d_name);
+    ::closedir(folder);
+    return true;
+}
+
+bool FileHandle::open(const char* path, OpenMode mode)
+{
+    close();
+    struct Access {
+        int flags;
+        int lock;
+    };
+    static constexpr Access kAccess[] = {
+        { O_RDONLY, LOCK_SH }, { O_WRONLY, LOCK_EX }, { O_RDWR, LOCK_EX }, { O_RDWR, LOCK_EX }, { O_RDONLY, LOCK_EX },
+    };
+    const Access access = kAccess[int(mode)];
+    int fd = ::open(path, access.flags | O_CLOEXEC);
+    if (fd < 0 && mode == OpenMode::AnyAccess)
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);  // the most this caller may have
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(fd, access.lock | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    descriptor_ = fd;
+    return true;
+}
+
+void FileHandle::close()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+bool FileHandle::isOpen() const { return descriptor_ >= 0; }
+
+bool FileHandle::seek(uint32_t offset) { return ::lseek(descriptor_, off_t(offset), SEEK_SET) == off_t(offset); }
+
+int64_t FileHandle::read(void* buffer, uint32_t count)
+{
+    ssize_t done;
+    do
+        done = ::read(descriptor_, buffer, count);
+    while (done < 0 && errno == EINTR);
+    return done;
+}
+
+int64_t FileHandle::write(const void* buffer, uint32_t count)
+{
+    ssize_t done;
+    do
+        done = ::write(descriptor_, buffer, count);
+    while (done < 0 && errno == EINTR);
+    return done;
+}
+
+bool FileHandle::size(uint32_t& size)
+{
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0)
+        return false;
+    size = uint32_t(status.st_size);
+    return true;
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,115 @@
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+namespace platform {
+
+bool pathExists(const char* path) { return path[0] != 0 && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool pathIsHidden(const char* path) { return (GetFileAttributesA(path) & FILE_ATTRIBUTE_HIDDEN) != 0; }
+
+FileKind pathKind(const char* path)
+{
+    struct _stat status;
+    if (_stat(path, &status) != 0)
+        return FileKind::Missing;
+    switch (status.st_mode & 0xF000) {
+    case 0x8000: return FileKind::File;
+    case 0x4000: return FileKind::Folder;
+    default: return FileKind::Other;
+    }
+}
+
+bool pathSize(const char* path, uint32_t& size)
+{
+    struct _stat status;
+    if (_stat(path, &status) != 0)
+        return false;
+    size = uint32_t(status.st_size);
+    return true;
+}
+
+bool movePath(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+
+bool removeFile(const char* path) { return std::remove(path) == 0; }
+
+bool removeFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+
+bool listFolder(const char* folderPath, const std::function<void(const char* name)>& visit)
+{
+    char pattern[MAX_PATH * 2];
+    std::snprintf(pattern, sizeof pattern, "%s*", folderPath);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        visit(entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return true;
+}
+
+bool FileHandle::open(const char* path, OpenMode mode)
+{
+    close();
+    struct Access {
+        DWORD access;
+        DWORD share;
+    };
+    static const Access kAccess[] = {
+        { GENERIC_READ, FILE_SHARE_READ }, { GENERIC_WRITE, 0 }, { GENERIC_READ | GENERIC_WRITE, 0 },
+        { MAXIMUM_ALLOWED, 0 }, { 0, 0 },
+    };
+    const Access access = kAccess[int(mode)];
+    HANDLE file = CreateFileA(path, access.access, access.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    handle_ = file;
+    return true;
+}
+
+void FileHandle::close()
+{
+    if (handle_ != nullptr)
+        CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+bool FileHandle::isOpen() const { return handle_ != nullptr; }
+
+bool FileHandle::seek(uint32_t offset)
+{
+    return SetFilePointer(handle_, LONG(offset), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+int64_t FileHandle::read(void* buffer, uint32_t count)
+{
+    DWORD done = 0;
+    return ReadFile(handle_, buffer, count, &done, nullptr) ? int64_t(done) : -1;
+}
+
+int64_t FileHandle::write(const void* buffer, uint32_t count)
+{
+    DWORD done = 0;
+    return WriteFile(handle_, buffer, count, &done, nullptr) ? int64_t(done) : -1;
+}
+
+bool FileHandle::size(uint32_t& size)
+{
+    const DWORD low = GetFileSize(handle_, nullptr);
+    if (low == INVALID_FILE_SIZE)
+        return false;
+    size = low;
+    return true;
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,123 @@
+#include "files/file_system_item.h"
+
+#include <algorithm>
+#include <set>
+
+#include "files/scratch_folder.h"
+#include "platform/files.h"
+
+namespace {
+const std::string kSep(1, platform::kPathSeparator);
+}
+
+using FileSystemItem = ScratchFolder;
+
+TEST_F(FileSystemItem, TrailingSeparatorsDoNotChangeTheKind)
+{
+    std::filesystem::create_directory(root / "data");
+    write("data/report.txt", "x");
+    const JEVFileSystemItem plain(path("data"));
+    const JEVFileSystemItem trailing(JEVString(path("data")).append(kSep.c_str()));
+    EXPECT_TRUE(plain.IsFolder());
+    EXPECT_TRUE(trailing.IsFolder());
+    EXPECT_FALSE(trailing.IsFile());
+    EXPECT_TRUE(trailing.Exists());
+    EXPECT_TRUE(JEVFileSystemItem(path("data" + kSep + "report.txt")).IsFile());
+    EXPECT_FALSE(JEVFileSystemItem("").Exists());
+    EXPECT_FALSE(JEVFileSystemItem("").IsFile());
+    EXPECT_FALSE(JEVFileSystemItem(path("missing")).IsFolder());
+}
+
+TEST_F(FileSystemItem, NamesPathsAndParents)
+{
+    std::filesystem::create_directory(root / "data");
+    write("data/report.txt", "x");
+    const JEVString report = path("data" + kSep + "report.txt");
+    EXPECT_EQ(str(JEVFileSystemItem(report).Name()), "report.txt");
+    EXPECT_EQ(str(JEVFileSystemItem(path("data")).Name()), "data");
+    EXPECT_EQ(str(JEVFileSystemItem(JEVString(path("data")).append(kSep.c_str())).Name()), "");
+    EXPECT_EQ(str(JEVFileSystemItem("report.txt").Name()), "");
+    EXPECT_EQ(str(JEVFileSystemItem(path("data")).Path()), str(path("data")) + kSep);
+    EXPECT_EQ(str(JEVFileSystemItem(report).Path()), str(report));
+    EXPECT_EQ(str(JEVFileSystemItem(path("nothing")).Path()), str(path("nothing")));
+    EXPECT_EQ(str(JEVFileSystemItem(report).Parent().StoredPath()), str(path("data")));
+    EXPECT_EQ(str(JEVFileSystemItem("bare").Parent().StoredPath()), "bare");
+}
+
+TEST_F(FileSystemItem, SpecificationsRefuseTheOtherKind)
+{
+    std::filesystem::create_directory(root / "folder");
+    write("file.txt", "x");
+    EXPECT_THROW(JEVFileSpecification(path("folder")), JEVFileSystemItem::IsNotAFile);
+    EXPECT_THROW(JEVFolderSpecification(path("file.txt")), JEVFileSystemItem::IsNotAFolder);
+    EXPECT_NO_THROW(JEVFileSpecification(path("to-be-created.txt")));
+    EXPECT_NO_THROW(JEVFolderSpecification(path("not-yet")));
+    EXPECT_THROW(JEVFileSystemItem(path("folder")).AsFile(), JEVException);
+    EXPECT_EQ(JEVFileSpecification(path("file.txt")).Size(), 1u);
+    EXPECT_EQ(JEVFileSpecification(path("to-be-created.txt")).Size(), 0u);
+}
+
+TEST_F(FileSystemItem, MovesAndRenames)
+{
+    write("a.txt", "a");
+    write("b.txt", "b");
+    std::filesystem::create_directory(root / "sub");
+    const JEVFileSystemItem a(path("a.txt"));
+    EXPECT_FALSE(a.MoveTo(JEVFileSystemItem(path("b.txt")))) << "an existing destination";
+    EXPECT_FALSE(a.MoveTo(JEVFileSystemItem(path("nowhere" + kSep + "a.txt")))) << "a missing destination folder";
+    EXPECT_FALSE(JEVFileSystemItem(path("ghost.txt")).MoveTo(JEVFileSystemItem(path("c.txt"))));
+    EXPECT_EQ(read("b.txt"), "b");
+    ASSERT_TRUE(a.MoveTo(JEVFileSystemItem(path("sub" + kSep + "a.txt"))));
+    EXPECT_EQ(read("sub/a.txt"), "a");
+    EXPECT_EQ(str(a.StoredPath()), str(path("a.txt"))) << "the item keeps its old path";
+    ASSERT_TRUE(JEVFileSystemItem(path("b.txt")).Rename("renamed.txt"));
+    EXPECT_EQ(read("renamed.txt"), "b");
+    EXPECT_FALSE(JEVFileSystemItem(path("b.txt")).Rename("again.txt"));
+}
+
+TEST_F(FileSystemItem, ListingsLeaveOutDotEntries)
+{
+    std::filesystem::create_directory(root / "list");
+    write("list/one", "1");
+    write("list/two", "2");
+    std::filesystem::create_directory(root / "list" / "inner");
+    JEVArray<JEVFileSystemItem> items;
+    JEVFolderSpecification(path("list")).ListItems(items);
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < items.count(); ++i)
+        names.insert(str(items[i].Name()));
+    EXPECT_EQ(names, (std::set<std::string> { "one", "two", "inner" }));
+    EXPECT_EQ(str(items[0].StoredPath()).rfind(str(path("list")) + kSep, 0), 0u);
+    JEVArray<JEVFileSystemItem> none;
+    JEVFolderSpecification(path("missing")).ListItems(none);
+    EXPECT_EQ(none.count(), 0u);
+}
+
+TEST_F(FileSystemItem, DeletesFoldersDepthFirstButNotReadOnlyFiles)
+{
+    std::filesystem::create_directories(root / "tree" / "deeper");
+    write("tree/a", "a");
+    write("tree/deeper/b", "b");
+    EXPECT_TRUE(JEVFolderSpecification(path("tree")).Delete());
+    EXPECT_FALSE(std::filesystem::exists(root / "tree"));
+
+    std::filesystem::create_directory(root / "guarded");
+    write("guarded/locked.txt", "keep");
+    std::filesystem::permissions(root / "guarded" / "locked.txt", std::filesystem::perms::owner_read
+        | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    EXPECT_FALSE(JEVFolderSpecification(path("guarded")).Delete());
+    EXPECT_TRUE(std::filesystem::exists(root / "guarded" / "locked.txt"));
+    EXPECT_FALSE(JEVFileSystemItem(path("guarded")).Delete()) << "a plain item deletes nothing";
+    EXPECT_TRUE(JEVFolderSpecification(path("empty-but-missing")).Delete() == false);
+}
+
+TEST_F(FileSystemItem, HiddenEntries)
+{
+    EXPECT_TRUE(JEVFileSystemItem(path("missing")).IsHidden()) << "unreadable attributes read as hidden";
+    write("visible.txt", "x");
+    EXPECT_FALSE(JEVFileSystemItem(path("visible.txt")).IsHidden());
+#if !defined(_WIN32)
+    write(".secret", "x");
+    EXPECT_TRUE(JEVFileSystemItem(path(".secret")).IsHidden());
+#endif
+}
