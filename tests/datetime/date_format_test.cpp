@@ -38,7 +38,7 @@ const JEVDateTime kChristmas = JEVDateTime::fromFields(2002, 12, 25, 13, 45, 1);
 
 TEST(DateFormat, BuiltInFormats)
 {
-    ScopedZone zone("UTC");
+    REQUIRE_ZONE("UTC");
     EXPECT_EQ(str(formatDateTime(kChristmas, longDateFormat(), false, JEVDecimal())), "Wednesday, December 25, 2002");
     EXPECT_EQ(str(formatDateTime(kChristmas, shortTimeFormat(), false, JEVDecimal())), "1:45 PM");
     EXPECT_EQ(str(formatDateTime(kChristmas, httpDateFormat(), false, JEVDecimal())), "Wed, 25 Dec 2002 13:45:01 GMT");
@@ -46,7 +46,7 @@ TEST(DateFormat, BuiltInFormats)
 
 TEST(DateFormat, EveryTokenAndItsPadding)
 {
-    ScopedZone zone("UTC");
+    REQUIRE_ZONE("UTC");
     const JEVDateTime early = JEVDateTime::fromFields(800, 1, 7, 0, 5, 9);
     const struct { const JEVDateTime& value; const char* pattern; const char* expected; } cases[] = {
         { kChristmas, "{h}|{0h}|{hh}|{m}|{0m}|{s}|{0s}|{AMPM}", "1|01|13|45|45|1|01|PM" },
@@ -77,27 +77,29 @@ TEST(DateFormat, OffsetTextKeepsOnlyHalfHours)
     }
 }
 
-TEST(DateFormat, OffsetShiftsFromTheMachineZone)
+TEST(DateFormat, OffsetZeroOnAMachineFiveHoursWest)
 {
-    {
-        ScopedZone zone("EST5EDT");
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "0"), "18:45 GMT");
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}"), "13:45 -0500") << "no offset: as it is";
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, ""), "13:45 -0500") << "an offset without digits";
-    }
-    {
-        ScopedZone zone("UTC");
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "-3.5"), "10:15 -0330");
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "5.25"), "19:00 +0500");
-        EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}"), "13:45 GMT");
-        const JEVDateTime lateNight = JEVDateTime::fromFields(2002, 12, 31, 22, 0, 0);
-        EXPECT_EQ(render(lateNight, "{D} {DW} {DY} {YYYY} {JD}", true, "3"), "1 Wednesday 1 2003 2452639");
-    }
-    {
-        ScopedZone zone("IST-5:30");  // a half-hour zone keeps its whole hours only
-        EXPECT_EQ(localZoneOffsetHours(), 5);
-        EXPECT_EQ(render(kChristmas, "{GMTo}"), "+0500");
-    }
+    REQUIRE_ZONE("EST5EDT");
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "0"), "18:45 GMT");
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}"), "13:45 -0500") << "no offset: as it is";
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, ""), "13:45 -0500") << "an offset without digits";
+}
+
+TEST(DateFormat, OffsetsOnAGmtMachine)
+{
+    REQUIRE_ZONE("UTC");
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "-3.5"), "10:15 -0330");
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}", true, "5.25"), "19:00 +0500");
+    EXPECT_EQ(render(kChristmas, "{hh}:{0m} {GMTo}"), "13:45 GMT");
+    const JEVDateTime lateNight = JEVDateTime::fromFields(2002, 12, 31, 22, 0, 0);
+    EXPECT_EQ(render(lateNight, "{D} {DW} {DY} {YYYY} {JD}", true, "3"), "1 Wednesday 1 2003 2452639");
+}
+
+TEST(DateFormat, HalfHourZoneKeepsItsWholeHours)
+{
+    REQUIRE_ZONE("IST-5:30");
+    EXPECT_EQ(localZoneOffsetHours(), 5);
+    EXPECT_EQ(render(kChristmas, "{GMTo}"), "+0500");
 }
 
 TEST(DateComponents, EveryComponentOfAJulianDate)

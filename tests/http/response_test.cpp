@@ -68,7 +68,7 @@ TEST(ResponseHeader, OptionalLinesAndStatuses)
 
 TEST(ResponseHeader, DateLinesShowTheMachineZone)
 {
-    ScopedZone zone("UTC");
+    REQUIRE_ZONE("UTC");
     JEVResponseHeader header;
     const std::string date = linesOf(str(header.Compose(0)))[2];
     EXPECT_EQ(date.substr(date.size() - 4), " GMT");

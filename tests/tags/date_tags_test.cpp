@@ -20,7 +20,6 @@ protected:
         return host.page;
     }
 
-    ScopedZone zone { "UTC" };
     TestHost host;
 };
 
@@ -29,6 +28,7 @@ const char* const kChristmas = "20021225134501";
 std::string golden(const char* name)
 {
     std::ifstream file(std::string(JEV_TEST_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
@@ -65,6 +65,7 @@ TEST_F(DateTags, ElementsKeepTheirOrder)
 
 TEST_F(DateTags, OffsetsWithinTwelveHoursAreAccepted)
 {
+    REQUIRE_ZONE("UTC");
     EXPECT_EQ(run("jevTime", { { "value", kChristmas }, { "gmtOffset", "12" } }), "1:45 AM");
     EXPECT_EQ(run("jevTime", { { "value", kChristmas }, { "gmtOffset", "-12" } }), "1:45 AM");
     for (const char* bad : { "12.5", "-13" }) {
@@ -79,7 +80,7 @@ TEST_F(DateTags, OffsetsWithinTwelveHoursAreAccepted)
 
 TEST_F(DateTags, RegionPreferenceTurnsOnGmtRelativeOutput)
 {
-    ScopedZone eastern("EST5EDT");
+    REQUIRE_ZONE("EST5EDT");
     EXPECT_EQ(run("jevTime", { { "value", kChristmas } }), "1:45 PM") << "server local time";
     EXPECT_EQ(run("jevTime", { { "value", kChristmas }, { "gmtOffset", "0" } }), "6:45 PM");
     host.preferences = { { "returnGMTOffsetByDefault", "Yes" }, { "gmtOffset", "0" } };
