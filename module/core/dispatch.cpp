@@ -58,6 +58,23 @@ bool tagDisabled(HostContext& host, const JEVString& tagName)
     return enabled == kDisabled;
 }
 
+// One warning line per key that lives only as long as this process; never the key itself.
+void warnAboutEphemeralKeys(HostContext& host)
+{
+    static constexpr struct {
+        const ModuleKey& (*key)();
+        const char* line;
+    } kKeys[] = {
+        { cookieKey, "JEV_COOKIE_KEY is missing or malformed: encrypted cookies use a temporary key "
+                     "and stop reading back when the module is reloaded." },
+        { fileServerKey, "JEV_FILESERVER_KEY is missing or malformed: encrypted file links use a temporary "
+                         "key and stop working when the module is reloaded." },
+    };
+    for (const auto& entry : kKeys)
+        if (entry.key().ephemeral)
+            host::writeLog(host, entry.line, LogLevel::Warning);
+}
+
 ResultCode finish(HostContext& host, const JEVString& output, ResultCode code)
 {
     host::writePage(host, output);  // a failed write does not change the answer
@@ -85,6 +102,7 @@ ResultCode initialiseModule(HostContext& host)
         else
             allRegistered = false;
     }
+    warnAboutEphemeralKeys(host);
     return allRegistered ? result::kSuccess : result::kUnknownFailure;
 }
 

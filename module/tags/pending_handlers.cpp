@@ -15,10 +15,6 @@ ResultCode counterTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicListTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicPopupTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode guestbookTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode encryptUrlTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode getCookieTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode setCookieTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode pgpTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
