@@ -20,6 +20,19 @@ constexpr uint8_t kTagSessionKey = 3;
 constexpr uint8_t kTagEncryptedData = 9;
 constexpr uint32_t kTwoByteLengthLimit = 0xFFFF;
 
+inline uint32_t loadBigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+inline void storeBigEndian(uint32_t word, uint8_t* p)
+{
+    p[0] = uint8_t(word >> 24);
+    p[1] = uint8_t(word >> 16);
+    p[2] = uint8_t(word >> 8);
+    p[3] = uint8_t(word);
+}
+
 // CAST5 over 8 bytes read as two big-endian words.
 struct BlockCipher {
     BlockCipher(const uint8_t* key, uint32_t length)
@@ -146,16 +159,25 @@ JEVByteBuffer cfbEncrypt(const uint8_t* key, uint32_t keyLength, const uint8_t* 
     o[8] = mask[0] ^ prefix[6];
     o[9] = mask[1] ^ prefix[7];
 
-    // Resynchronise on the last eight bytes written, then plain CFB over whole blocks.
-    const uint8_t* previous = o + 2;
-    for (uint32_t offset = 0; offset < padded; offset += kBlock) {
-        cipher.encrypt(previous, mask);
-        uint8_t* c = o + kPrefixAndCheck + offset;
-        for (uint32_t i = 0; i < kBlock; ++i) {
-            const uint8_t p = offset + i < length ? plain[offset + i] : pad;
-            c[i] = mask[i] ^ p;
+    // Resynchronise on the last eight bytes written, then plain CFB over whole blocks, with the
+    // feedback kept as two words.
+    uint32_t left = loadBigEndian(o + 2);
+    uint32_t right = loadBigEndian(o + 6);
+    const uint32_t whole = length / kBlock * kBlock;
+    uint8_t* c = o + kPrefixAndCheck;
+    for (uint32_t offset = 0; offset < padded; offset += kBlock, c += kBlock) {
+        cast5EncryptBlock(cipher.context, left, right);
+        uint8_t block[kBlock];
+        const uint8_t* p = plain + offset;
+        if (offset >= whole) {
+            for (uint32_t i = 0; i < kBlock; ++i)
+                block[i] = offset + i < length ? plain[offset + i] : pad;
+            p = block;
         }
-        previous = c;
+        left ^= loadBigEndian(p);
+        right ^= loadBigEndian(p + 4);
+        storeBigEndian(left, c);
+        storeBigEndian(right, c + 4);
     }
     return out;
 }

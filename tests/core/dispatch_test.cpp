@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/tag_table.h"
 #include "test_host.h"
 
@@ -165,4 +166,18 @@ TEST(ModuleEntry, NoExceptionReachesTheHost)
     fake.offerAllocator = false;
     EXPECT_EQ(fake.process(selector::kInitialise), result::kSuccess);
     EXPECT_EQ(TestHost::hostBlocksLive(), 0);
+}
+
+TEST(ModuleEntry, EphemeralKeysAreAnnouncedWithoutTheirValues)
+{
+    // The test programs run without JEV_COOKIE_KEY and JEV_FILESERVER_KEY.
+    TestHost fake;
+    fake.process(selector::kInitialise);
+    ASSERT_EQ(fake.logLines.size(), 2u);
+    EXPECT_EQ(fourCCText(fake.logLines[0].first), "MLgW");
+    EXPECT_NE(fake.logLines[0].second.find("JEV_COOKIE_KEY"), std::string::npos);
+    EXPECT_NE(fake.logLines[1].second.find("JEV_FILESERVER_KEY"), std::string::npos);
+    EXPECT_EQ(fake.logLines[0].second.find(std::string(cookieKey().value.text())), std::string::npos);
+    EXPECT_EQ(cookieKey().value.length(), 16u);
+    EXPECT_FALSE(cookieKey().value == fileServerKey().value);
 }

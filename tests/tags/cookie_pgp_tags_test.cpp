@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/settings.h"
+#include "crypto/short_text.h"
+#include "foundation/text_utilities.h"
+#include "test_host.h"
+#include "zone.h"
+
+namespace {
+
+std::string setCookieHeader(TestHost& host)
+{
+    for (const auto& [name, value] : host.responseHeaders)
+        if (name == "Set-Cookie")
+            return value;
+    return "<none>";
+}
+
+std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
+
+}  // namespace
+
+TEST(SetCookie, ValueLimitsWithAndWithoutEncryption)
+{
+    const struct { size_t length; bool encrypt; ResultCode answer; } cases[] = {
+        { 4000, false, result::kSuccess }, { 4001, false, result::kGeneralFailure },
+        { 2982, true, result::kSuccess }, { 2983, true, result::kGeneralFailure },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.encrypt ? " encrypted" : ""));
+        TestHost host;
+        host.virtualHostValue = "www.example.com";
+        host.parameters = { { "name", "big" }, { "useEncryption", c.encrypt ? "yes" : "no" } };
+        host.body = std::string(c.length, 'v');
+        EXPECT_EQ(host.runTag("jevSetCookie"), c.answer);
+        EXPECT_EQ(host.page, "");
+        if (c.answer != result::kSuccess) {
+            EXPECT_EQ(host.responseHeaders.size(), 0u);
+            continue;
+        }
+        const std::string header = setCookieHeader(host);
+        const std::string value = header.substr(4, header.find(';') - 4);
+        EXPECT_EQ(value.size(), c.encrypt ? 3992u : 4000u);
+        EXPECT_EQ(header.find_first_of("\r\n"), std::string::npos);
+        EXPECT_EQ(header.substr(header.find(';')), "; path=/; domain=www.example.com; ");
+    }
+}
+
+TEST(SetCookie, EmptyBodiesAndExpirations)
+{
+    REQUIRE_ZONE("UTC");
+    TestHost host;
+    host.virtualHostValue = "example.org";
+    host.parameters = { { "name", "session" } };
+    host.body = " \r\n\t ";
+    EXPECT_EQ(host.runTag("jevSetCookie"), result::kSuccess);
+    EXPECT_EQ(setCookieHeader(host), "session=; path=/; domain=example.org; ");
+
+    TestHost dated;
+    dated.virtualHostValue = "example.org";
+    dated.parameters = { { "name", "n" }, { "expiration", "2452633" }, { "defaultValue", "d" } };
+    dated.runTag("jevSetCookie");
+    EXPECT_EQ(setCookieHeader(dated), "n=d; path=/; domain=example.org; expires=Wed, 25 Dec 2002 00:00:00 GMT");
+
+    TestHost missing;
+    EXPECT_EQ(missing.runTag("jevSetCookie"), result::kMissingParameter);
+}
+
+TEST(GetCookie, EncryptedValuesReadBackOnlyWithTheKey)
+{
+    TestHost setter;
+    setter.parameters = { { "name", "secret" }, { "useEncryption", "true" } };
+    setter.body = "visitor 42";
+    setter.runTag("jevSetCookie");
+    const std::string header = setCookieHeader(setter);
+    const std::string encrypted = header.substr(7, header.find(';') - 7);
+
+    TestHost reader;
+    reader.cookies = { { "secret", encrypted } };
+    reader.parameters = { { "name", "secret" }, { "useEncryption", "yes" } };
+    EXPECT_EQ(reader.runTag("jevGetCookie"), result::kSuccess);
+    EXPECT_EQ(reader.page, "visitor 42");
+
+    TestHost plain;
+    plain.cookies = { { "secret", encrypted } };
+    plain.parameters = { { "name", "secret" } };
+    plain.runTag("jevGetCookie");
+    EXPECT_EQ(plain.page, encrypted) << "without decryption the Base64 text comes back";
+
+    TestHost forged;
+    forged.cookies = { { "secret", "bm90IGVuY3J5cHRlZA==" } };
+    forged.parameters = { { "name", "secret" }, { "useEncryption", "yes" }, { "defaultValue", "unknown" } };
+    forged.runTag("jevGetCookie");
+    EXPECT_EQ(forged.page, "unknown");
+}
+
+TEST(PgpTag, EncryptsByDefaultAndDecryptsWithPadding)
+{
+    TestHost encrypter;
+    encrypter.parameters = { { "passPhrase", "open sesame" } };
+    encrypter.body = "  nine char  ";
+    ASSERT_EQ(encrypter.runTag("jevPGP"), result::kSuccess);
+    ASSERT_EQ(encrypter.page.rfind("-----BEGIN PGP MESSAGE-----\r\n", 0), 0u);
+
+    TestHost decrypter;
+    decrypter.parameters = { { "mode", "DecryptWithPhrase" }, { "passPhrase", "open sesame" } };
+    decrypter.body = "\r\n" + encrypter.page;
+    ASSERT_EQ(decrypter.runTag("jevPGP"), result::kSuccess);
+    EXPECT_EQ(decrypter.page, "nine char       ") << "9 characters and 7 pad spaces";
+
+    TestHost wrong;
+    wrong.parameters = { { "mode", "decryptWithPhrase" }, { "passPhrase", "" } };
+    wrong.body = encrypter.page;
+    EXPECT_EQ(wrong.runTag("jevPGP"), result::kSuccess);
+    EXPECT_EQ(wrong.page, "");
+
+    TestHost blank;
+    blank.parameters = { { "passPhrase", "x" } };
+    blank.body = " \r\n ";
+    EXPECT_EQ(blank.runTag("jevPGP"), result::kSuccess);
+    EXPECT_EQ(blank.page, "");
+}
+
+TEST(PgpTag, PassPhraseFilesAndSuppressedErrors)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / "jev-pgp-phrase.txt";
+    std::ofstream(file, std::ios::binary) << "abc\r\ndef\r\n";
+
+    TestHost encrypter;
+    encrypter.parameters = { { "passPhrase", "abcdef" } };
+    encrypter.body = "from a file";
+    encrypter.runTag("jevPGP");
+
+    TestHost fromFile;
+    fromFile.locations = { { "phrase.txt", file.string() } };
+    fromFile.parameters = { { "mode", "decryptWithPhrase" }, { "fileLocation", "phrase.txt" } };
+    fromFile.body = encrypter.page;
+    EXPECT_EQ(fromFile.runTag("jevPGP"), result::kSuccess);
+    EXPECT_EQ(fromFile.page, "from a file     ") << "the lines abc and def make abcdef";
+
+    const struct { TestHost::Entries parameters; ResultCode answer; const char* message; } failures[] = {
+        { { { "mode", "scramble" } }, result::kInvalidMode, "The value &quot;scramble&quot; is an invalid mode value." },
+        { {}, result::kMissingParameter, "An &lt;jevPGP&gt; tag was found but it is missing its &quot;fileLocation&quot; parameter." },
+        { { { "fileLocation", "outside.txt" } }, result::kInvalidParameterValue, "The specified file location is not accessible." },
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.message);
+        TestHost host;
+        host.tagName = "jevPGP";
+        host.parameters = f.parameters;
+        host.body = "  body text  ";
+        EXPECT_EQ(host.runTag("jevPGP"), f.answer);
+        ASSERT_EQ(host.errors.size(), 1u);
+        EXPECT_EQ(host.errors[0].first, f.message);
+        EXPECT_EQ(host.page, "");
+
+        TestHost quiet;
+        quiet.parameters = f.parameters;
+        quiet.parameters.emplace_back("suppressErrorMessages", "YES");
+        quiet.body = "  body text  ";
+        EXPECT_EQ(quiet.runTag("jevPGP"), result::kSuccess);
+        EXPECT_EQ(quiet.errors.size(), 1u) << "the report is still sent";
+        EXPECT_EQ(quiet.page, "body text");
+    }
+    fs::remove(file);
+}
+
+TEST(EncryptUrl, LinksToTheFileServerWithAnEncodedReference)
+{
+    const struct { const char* url; const char* start; } cases[] = {
+        { "/docs/a.pdf", "/fileserver.jevmodule?uri=" },
+        { "a.pdf", "fileserver.jevmodule?uri=" },
+        { "http://www.example.com/docs/a.pdf", "http://www.example.com/fileserver.jevmodule?uri=" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            TestHost host;
+            host.parameters = { { "url", c.url }, { "mimeType", "application/pdf" } };
+            ASSERT_EQ(host.runTag("jevEncryptURL"), result::kSuccess);
+            ASSERT_EQ(host.page.rfind(c.start, 0), 0u);
+            const std::string reference = host.page.substr(std::strlen(c.start));
+            EXPECT_EQ(reference.find_first_of("+/=\r\n"), std::string::npos);
+            std::string decoded = reference;
+            for (const auto& [escape, byte] : { std::pair { "%2B", "+" }, { "%2F", "/" }, { "%3D", "=" } })
+                for (size_t at; (at = decoded.find(escape)) != std::string::npos;)
+                    decoded.replace(at, 3, byte);
+            JEVByteBuffer plain;
+            ASSERT_TRUE(decryptShortText(decoded.c_str(), fileServerKey().value, plain));
+            JEVString text(plain.data(), plain.size());
+            text.trimTrailing(0);
+            EXPECT_EQ(str(text), std::string("0|application/pdf|") + c.url);
+        }
+    }
+}
