@@ -258,6 +258,37 @@ uint32_t nextLineStart(const Subject& subject, uint32_t from)
     return first == nullptr ? subject.length : uint32_t(first - subject.bytes) + 1;
 }
 
+bool isRepeatable(const JEVRegexNode& node)
+{
+    return node.flags & (JEVRegexNode::OneOrMore | JEVRegexNode::ZeroOrMore | JEVRegexNode::Counted);
+}
+
+// The anchors and the minimum, checked once a node has taken what it can.
+int32_t finishMatch(const JEVRegexNode& node, const Subject& subject, uint32_t position, uint32_t count, uint32_t current)
+{
+    if (count < node.minimum)
+        return -1;
+    if ((node.flags & JEVRegexNode::AnchorEnd) && current < subject.length && !isLineBreak(subject.bytes[current]))
+        return -1;
+    return int32_t(current - position);
+}
+
+// A leaf takes one byte per repetition, so its repetitions run as one tight loop.
+inline int32_t matchLeaf(const JEVRegexNode& node, const Subject& subject, uint32_t position)
+{
+    ++subject.visits;
+    if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject.bytes[position - 1]))
+        return -1;
+    const uint32_t limit = !isRepeatable(node) ? 1 : (node.maximum != 0 ? node.maximum : UINT32_MAX);
+    uint32_t count = 0;
+    uint32_t current = position;
+    while (count < limit && current < subject.length && node.accepts(subject.bytes[current])) {
+        ++count;
+        ++current;
+    }
+    return finishMatch(node, subject, position, count, current);
+}
+
 // One repetition of a sequence: every child in turn, each where the previous one ended.
 int32_t matchSequence(const JEVRegexNode& node, const Subject& subject, uint32_t position)
 {
@@ -268,7 +299,9 @@ int32_t matchSequence(const JEVRegexNode& node, const Subject& subject, uint32_t
         const bool plain = !child.isLeaf() && child.flags == 0 && child.minimum == 1 && child.maximum == 1;
         if (plain)
             ++subject.visits;
-        const int32_t part = plain ? matchSequence(child, subject, at) : matchNode(child, subject, at);
+        const int32_t part = child.isLeaf() ? matchLeaf(child, subject, at)
+            : plain                         ? matchSequence(child, subject, at)
+                                            : matchNode(child, subject, at);
         if (part < 0)
             return -1;
         at += uint32_t(part);
@@ -280,24 +313,17 @@ int32_t matchSequence(const JEVRegexNode& node, const Subject& subject, uint32_t
 // ones before it.
 int32_t matchNode(const JEVRegexNode& node, const Subject& subject, uint32_t position)
 {
+    if (node.isLeaf())
+        return matchLeaf(node, subject, position);
     ++subject.visits;
-    const uint32_t length = subject.length;
     // A start anchor depends only on the position, so it is checked before any work.
     if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject.bytes[position - 1]))
         return -1;
-    const bool repeatable = node.flags & (JEVRegexNode::OneOrMore | JEVRegexNode::ZeroOrMore | JEVRegexNode::Counted);
+    const bool repeatable = isRepeatable(node);
     uint32_t count = 0;
     uint32_t current = position;
-    if (node.isLeaf()) {
-        // One byte per repetition, so the repetitions run as one tight loop.
-        const uint32_t limit = !repeatable ? 1 : (node.maximum != 0 ? node.maximum : UINT32_MAX);
-        while (count < limit && current < length && node.accepts(subject.bytes[current])) {
-            ++count;
-            ++current;
-        }
-    }
-    while (!node.isLeaf()) {
-        int32_t r = -1;
+    for (;;) {
+        int32_t r;
         if (node.flags & JEVRegexNode::Alternation) {
             r = matchNode(*node.children[0], subject, current);
             if (r < 0)
@@ -310,17 +336,14 @@ int32_t matchNode(const JEVRegexNode& node, const Subject& subject, uint32_t pos
         ++count;
         current += uint32_t(r);
         if (r == 0) {
+            // Every further repetition would match the same empty text.
             count = std::max<uint32_t>(count, node.minimum);
             break;
         }
         if ((node.maximum != 0 && count >= node.maximum) || !repeatable)
             break;
     }
-    if (count < node.minimum)
-        return -1;
-    if ((node.flags & JEVRegexNode::AnchorEnd) && current < length && !isLineBreak(subject.bytes[current]))
-        return -1;
-    return int32_t(current - position);
+    return finishMatch(node, subject, position, count, current);
 }
 
 }  // namespace
