@@ -1,5 +1,7 @@
 #include "crypto/cast5.h"
 
+#include "crypto/big_endian.h"
+
 namespace {
 
 #include "crypto/cast5_sboxes.inc"
@@ -84,7 +86,7 @@ void cast5SetKey(Cast5Context& context, const uint8_t key[16], uint32_t keyBits)
 {
     ScheduleState s {};
     for (int i = 0; i < 4; ++i)
-        s.x[i] = uint32_t(key[4 * i]) << 24 | uint32_t(key[4 * i + 1]) << 16 | uint32_t(key[4 * i + 2]) << 8 | key[4 * i + 3];
+        s.x[i] = loadBigEndian(key + 4 * i);
     uint32_t k[32];
     // Two passes of four steps give K1..K16 (masking) and K17..K32 (rotation).
     for (int half = 0; half < 2; ++half) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/base64.h"
+#include "crypto/big_endian.h"
 #include "crypto/cast5.h"
 #include "crypto/sha1.h"
 #include "platform/secure_random.h"
@@ -20,19 +21,6 @@ constexpr uint8_t kTagSessionKey = 3;
 constexpr uint8_t kTagEncryptedData = 9;
 constexpr uint32_t kTwoByteLengthLimit = 0xFFFF;
 
-inline uint32_t loadBigEndian(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void storeBigEndian(uint32_t word, uint8_t* p)
-{
-    p[0] = uint8_t(word >> 24);
-    p[1] = uint8_t(word >> 16);
-    p[2] = uint8_t(word >> 8);
-    p[3] = uint8_t(word);
-}
-
 // CAST5 over 8 bytes read as two big-endian words.
 struct BlockCipher {
     BlockCipher(const uint8_t* key, uint32_t length)
@@ -44,13 +32,11 @@ struct BlockCipher {
 
     void encrypt(const uint8_t in[8], uint8_t out[8]) const
     {
-        uint32_t left = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
-        uint32_t right = uint32_t(in[4]) << 24 | uint32_t(in[5]) << 16 | uint32_t(in[6]) << 8 | in[7];
+        uint32_t left = loadBigEndian(in);
+        uint32_t right = loadBigEndian(in + 4);
         cast5EncryptBlock(context, left, right);
-        for (int i = 0; i < 4; ++i) {
-            out[i] = uint8_t(left >> (24 - 8 * i));
-            out[4 + i] = uint8_t(right >> (24 - 8 * i));
-        }
+        storeBigEndian(left, out);
+        storeBigEndian(right, out + 4);
     }
 
     Cast5Context context;

@@ -8,6 +8,8 @@
 #define JEV_SHA1_HARDWARE 1
 #endif
 
+#include "crypto/big_endian.h"
+
 namespace {
 
 constexpr uint32_t kInitial[5] = { 0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0 };
@@ -16,17 +18,12 @@ using BlockFunction = void (*)(uint32_t state[5], const uint8_t* blocks, size_t 
 
 inline uint32_t rotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
-inline uint32_t bigEndian(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 void portableBlocks(uint32_t state[5], const uint8_t* blocks, size_t count)
 {
     for (; count > 0; --count, blocks += 64) {
         uint32_t w[80];
         for (int t = 0; t < 16; ++t)
-            w[t] = bigEndian(blocks + 4 * t);
+            w[t] = loadBigEndian(blocks + 4 * t);
         for (int t = 16; t < 80; ++t)
             w[t] = rotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
@@ -188,8 +185,7 @@ Sha1Digest digestWith(BlockFunction blocks, const void* message, size_t length)
 
     Sha1Digest digest;
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest.bytes[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
+        storeBigEndian(state[i], digest.bytes + 4 * i);
     return digest;
 }
 

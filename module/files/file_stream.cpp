@@ -36,22 +36,21 @@ uint32_t JEVFileStream::Size()
 
 uint32_t JEVFileStream::ReadAt(uint32_t offset, uint32_t count, void* buffer)
 {
-    position_ = offset;
-    if (!handle_.seek(offset))
-        return 0;
-    const int64_t done = handle_.read(buffer, count);
-    if (done <= 0)
-        return 0;
-    position_ += uint32_t(done);
-    return uint32_t(done);
+    return transferAt(offset, [&] { return handle_.read(buffer, count); });
 }
 
 uint32_t JEVFileStream::WriteAt(uint32_t offset, uint32_t count, const void* buffer)
 {
+    return transferAt(offset, [&] { return handle_.write(buffer, count); });
+}
+
+template <class Transfer>
+uint32_t JEVFileStream::transferAt(uint32_t offset, Transfer transfer)
+{
     position_ = offset;
     if (!handle_.seek(offset))
         return 0;
-    const int64_t done = handle_.write(buffer, count);
+    const int64_t done = transfer();
     if (done <= 0)
         return 0;
     position_ += uint32_t(done);

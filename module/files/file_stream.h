@@ -27,6 +27,9 @@ public:
 
 private:
     explicit JEVFileStream(const JEVString& path) : file_(path) { }
+    // Moves to `offset`, runs one read or write, and advances by what it moved.
+    template <class Transfer>
+    uint32_t transferAt(uint32_t offset, Transfer transfer);
 
     JEVFileSystemItem file_;
     uint32_t position_ = 0;

@@ -358,16 +358,15 @@ int32_t JEVDecimal::toInteger() const { return parseInteger(toText(), 10); }
 
 namespace {
 
-enum class Outcome { Done, KeepPrevious, Invalid };
-
-// Rounds to the scale and checks the whole digits: an overflow the operands' exponents
-// already predicted keeps the previous value, one that only a carry produced is invalid.
-Outcome settle(Number& result, int32_t precision, int32_t scale, bool predicted)
+// Rounds a result to the scale and stores it in `digits`. An overflow the operands' exponents
+// already predicted keeps the previous value; one that only a carry produced is invalid.
+void storeResult(JEVString& digits, Number& result, int32_t precision, int32_t scale, bool predicted)
 {
     result.magnitude.roundTo(scale);
-    if (!result.magnitude.isZero() && result.magnitude.exponent() >= precision - scale)
-        return predicted ? Outcome::KeepPrevious : Outcome::Invalid;
-    return Outcome::Done;
+    if (result.magnitude.isZero() || result.magnitude.exponent() < precision - scale)
+        digits = encode(result);
+    else if (!predicted)
+        digits.clear();
 }
 
 void align(Magnitude& a, Magnitude& b)
@@ -409,11 +408,7 @@ JEVDecimal& JEVDecimal::add(const JEVDecimal& other)
         subtractAligned(y.magnitude, x.magnitude);
         x = y;
     }
-    switch (settle(x, precision_, scale_, predicted)) {
-    case Outcome::Done: digits_ = encode(x); break;
-    case Outcome::Invalid: digits_.clear(); break;
-    case Outcome::KeepPrevious: break;
-    }
+    storeResult(digits_, x, precision_, scale_, predicted);
     return *this;
 }
 
@@ -437,11 +432,7 @@ JEVDecimal& JEVDecimal::multiply(const JEVDecimal& other)
     product.negative = x.negative != y.negative;
     multiplyInto(x.magnitude, y.magnitude, product.magnitude);
     const bool predicted = x.magnitude.exponent() + y.magnitude.exponent() >= precision_ - scale_;
-    switch (settle(product, precision_, scale_, predicted)) {
-    case Outcome::Done: digits_ = encode(product); break;
-    case Outcome::Invalid: digits_.clear(); break;
-    case Outcome::KeepPrevious: break;
-    }
+    storeResult(digits_, product, precision_, scale_, predicted);
     return *this;
 }
 
@@ -478,11 +469,7 @@ JEVDecimal& JEVDecimal::divide(const JEVDecimal& other)
     quotient.negative = x.negative != y.negative;
     divideWhole(x.magnitude, y.magnitude, quotient.magnitude);
     quotient.magnitude.fraction = wanted;
-    switch (settle(quotient, precision_, scale_, predicted)) {
-    case Outcome::Done: digits_ = encode(quotient); break;
-    case Outcome::Invalid: digits_.clear(); break;
-    case Outcome::KeepPrevious: break;
-    }
+    storeResult(digits_, quotient, precision_, scale_, predicted);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
+#include "crypto/big_endian.h"
 #include "crypto/cast5.h"
 #include "crypto/sha1.h"
 
@@ -28,13 +29,11 @@ void encryptBytes(const uint8_t key[16], uint8_t block[8])
 {
     Cast5Context context;
     cast5SetKey(context, key, 128);
-    uint32_t left = uint32_t(block[0]) << 24 | uint32_t(block[1]) << 16 | uint32_t(block[2]) << 8 | block[3];
-    uint32_t right = uint32_t(block[4]) << 24 | uint32_t(block[5]) << 16 | uint32_t(block[6]) << 8 | block[7];
+    uint32_t left = loadBigEndian(block);
+    uint32_t right = loadBigEndian(block + 4);
     cast5EncryptBlock(context, left, right);
-    for (int i = 0; i < 4; ++i) {
-        block[i] = uint8_t(left >> (24 - 8 * i));
-        block[4 + i] = uint8_t(right >> (24 - 8 * i));
-    }
+    storeBigEndian(left, block);
+    storeBigEndian(right, block + 4);
 }
 
 std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
