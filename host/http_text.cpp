@@ -26,25 +26,6 @@ std::string trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The value of `name=value` or `name="value"` inside a header such as Content-Type.
-std::string headerParameter(const std::string& header, const std::string& name)
-{
-    size_t at = 0;
-    while ((at = header.find(';', at)) != std::string::npos) {
-        ++at;
-        const size_t equals = header.find('=', at);
-        if (equals == std::string::npos)
-            break;
-        if (sameName(trim(header.substr(at, equals - at)), name)) {
-            std::string value = trim(header.substr(equals + 1, header.find(';', equals) - equals - 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 bool sameName(std::string_view a, std::string_view b)
@@ -146,43 +127,6 @@ Entries parseCookies(const std::string& header)
         start = end + 1;
     }
     return cookies;
-}
-
-Entries parseMultipart(const std::string& body, const std::string& contentType)
-{
-    Entries fields;
-    const std::string boundary = headerParameter(contentType, "boundary");
-    if (boundary.empty())
-        return fields;
-    const std::string delimiter = "--" + boundary;
-    size_t at = body.find(delimiter);
-    while (at != std::string::npos) {
-        at += delimiter.size();
-        if (body.compare(at, 2, "--") == 0)
-            break;
-        const size_t headersEnd = body.find("\r\n\r\n", at);
-        if (headersEnd == std::string::npos)
-            break;
-        const std::string headers = body.substr(at, headersEnd - at);
-        const size_t next = body.find("\r\n" + delimiter, headersEnd + 4);
-        if (next == std::string::npos)
-            break;
-        std::string name;
-        size_t line = 0;
-        while (line < headers.size()) {
-            size_t lineEnd = headers.find("\r\n", line);
-            if (lineEnd == std::string::npos)
-                lineEnd = headers.size();
-            const std::string header = headers.substr(line, lineEnd - line);
-            if (sameName(header.substr(0, std::min<size_t>(header.size(), 20)), "Content-Disposition:"))
-                name = headerParameter(header, "name");
-            line = lineEnd + 2;
-        }
-        if (!name.empty())
-            fields.emplace_back(name, body.substr(headersEnd + 4, next - headersEnd - 4));
-        at = next + 2;
-    }
-    return fields;
 }
 
 uint32_t stableHash(const std::string& text)

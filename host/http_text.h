@@ -16,9 +16,6 @@ std::string urlDecode(const std::string& text);
 Entries parseQuery(const std::string& query);
 // "a=b; c=d".
 Entries parseCookies(const std::string& header);
-// The fields of a multipart/form-data body; files are kept by their field name with their
-// content as value.
-Entries parseMultipart(const std::string& body, const std::string& contentType);
 // A stable 32-bit identity of a text (FNV-1a).
 uint32_t stableHash(const std::string& text);
 // Decodes "Basic base64(user:password)"; false for any other scheme or a malformed value.

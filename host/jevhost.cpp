@@ -24,11 +24,12 @@ void setDefaultCgi(Request& request, const RequestOptions& options, const std::s
     cgi["REMOTE_HOST"] = "127.0.0.1";
     cgi["SCRIPT_NAME"] = scriptName;
     cgi["QUERY_STRING"] = options.query;
-    cgi["REQUEST_METHOD"] = options.form.empty() ? "GET" : "POST";
-    if (!options.form.empty()) {
-        cgi["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
+    const bool posted = !options.form.empty() || !options.formFields.empty();
+    cgi["REQUEST_METHOD"] = posted ? "POST" : "GET";
+    if (posted)
+        cgi["CONTENT_TYPE"] = options.contentType.empty() ? "application/x-www-form-urlencoded" : options.contentType;
+    if (!options.form.empty())
         cgi["CONTENT_LENGTH"] = std::to_string(options.form.size());
-    }
     if (!options.cookie.empty())
         cgi["HTTP_COOKIE"] = options.cookie;
 }
@@ -74,7 +75,7 @@ std::optional<Request> buildRequest(const RequestOptions& options, std::string& 
     applyBasicAuthentication(request);
 
     request.pathArguments = parseQuery(request.cgi["QUERY_STRING"]);
-    request.formArguments = parseQuery(options.form);
+    request.formArguments = options.formFields.empty() ? parseQuery(options.form) : options.formFields;
     request.cookies = parseCookies(request.cgi.count("HTTP_COOKIE") ? request.cgi["HTTP_COOKIE"] : "");
     const std::string& hostHeader = request.cgi.count("HTTP_HOST") ? request.cgi["HTTP_HOST"] : request.cgi["SERVER_NAME"];
     request.virtualHost = hostHeader.substr(0, hostHeader.find(':'));

@@ -19,6 +19,8 @@ struct RequestOptions {
     std::filesystem::path page;  // empty for an action
     std::string query;
     std::string form;            // an urlencoded body
+    Entries formFields;          // or the fields of a multipart body, in order
+    std::string contentType;     // the body's type, when it is not urlencoded
     std::string cookie;
     Entries cgi;                 // overrides, applied last
 };

@@ -1,11 +1,13 @@
 // jevhost: the reference host of the tag module, on the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "http_server.h"
 #include "jevhost.h"
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 constexpr const char* kUsage = R"(usage:
   jevhost render PAGE [options]     process PAGE and print the result
   jevhost action NAME [options]     run the module's URL action NAME and print its raw response
+  jevhost serve [options]           serve the site over HTTP: pages rendered, NAME.jevmodule
+                                    runs an action, other files as they are
   jevhost registration [--module FILE]
                                     print what the module registers with its host
   jevhost --help
@@ -29,6 +33,8 @@ options:
   --headers         print the status line and response headers, then an empty line
   --dev             development mode: error reports also appear in the page
   --module FILE     the module library (default: libjev.so beside jevhost)
+  --port N          serve: the port (default 8080; 0 picks a free one)
+  --bind ADDRESS    serve: the address to listen on (default 127.0.0.1)
 )";
 
 struct Options {
@@ -37,6 +43,8 @@ struct Options {
     jevhost::RequestOptions request;
     std::string modulePath = defaultModulePath();
     std::string database;
+    std::string port = "8080";
+    std::string bindAddress = "127.0.0.1";
     bool headers = false;
     bool development = false;
 };
@@ -53,7 +61,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     const struct {
         const char* name;
         std::string Options::*text;
-    } textOptions[] = { { "--module", &Options::modulePath }, { "--db", &Options::database } };
+    } textOptions[] = { { "--module", &Options::modulePath }, { "--db", &Options::database },
+        { "--port", &Options::port }, { "--bind", &Options::bindAddress } };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& into) {
@@ -148,6 +157,20 @@ void print(const jevhost::Outcome& outcome, bool headers)
     std::cout.flush();
 }
 
+int serve(jevhost::Host& host, const jevhost::Request& site, const Options& options)
+{
+    jevhost::HttpServer server(host, site.regionRoot, jevhost::RenderOptions { options.development });
+    const int port = server.bind(options.bindAddress, std::atoi(options.port.c_str()));
+    if (port < 0) {
+        std::cerr << "jevhost: cannot listen on " << options.bindAddress << ":" << options.port << "\n";
+        return 1;
+    }
+    std::cerr << "jevhost: serving " << site.regionRoot.string() << " on http://" << options.bindAddress << ":" << port
+              << "/\n";
+    server.run();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,10 +185,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseOptions(args, options, error))
         return usageError(error);
-    const bool known = options.command == "render" || options.command == "action" || options.command == "registration";
+    const bool known = options.command == "render" || options.command == "action" || options.command == "registration"
+        || options.command == "serve";
     if (!known)
         return usageError(options.command.empty() ? "no command given" : "unknown command " + options.command);
-    if (options.command != "registration" && options.target.empty())
+    if ((options.command == "render" || options.command == "action") && options.target.empty())
         return usageError(options.command + " needs a " + (options.command == "render" ? "PAGE" : "NAME"));
 
     jevhost::Host host;
@@ -200,6 +224,9 @@ int main(int argc, char** argv)
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
+
+    if (options.command == "serve")
+        return serve(host, *request, options);
 
     if (options.command == "render") {
         std::string page;

@@ -31,7 +31,13 @@ protected:
     jevhost::Request request(const std::string& query = "", const std::string& form = "", jevhost::Entries cgi = {})
     {
         std::string error;
-        auto built = jevhost::buildRequest({ root, root / "pages" / "index.html", query, form, "", cgi }, error);
+        jevhost::RequestOptions options;
+        options.site = root;
+        options.page = root / "pages" / "index.html";
+        options.query = query;
+        options.form = form;
+        options.cgi = cgi;
+        auto built = jevhost::buildRequest(options, error);
         EXPECT_TRUE(built) << error;
         return *built;
     }
@@ -107,11 +113,6 @@ TEST(HttpText, ParsesQueriesCookiesAndForms)
     using jevhost::Entries;
     EXPECT_EQ(jevhost::parseQuery("a=1&b=x+y%21&a=&c"), (Entries { { "a", "1" }, { "b", "x y!" }, { "a", "" }, { "c", "" } }));
     EXPECT_EQ(jevhost::parseCookies("a=1; b = \"two\" ;c=3=3"), (Entries { { "a", "1" }, { "b", "two" }, { "c", "3=3" } }));
-    const std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"first\"\r\n\r\none\r\n"
-                             "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
-                             "Content-Type: text/plain\r\n\r\nline1\r\nline2\r\n--XyZ--\r\n";
-    EXPECT_EQ(jevhost::parseMultipart(body, "multipart/form-data; boundary=XyZ"),
-        (Entries { { "first", "one" }, { "file", "line1\r\nline2" } }));
     std::string user, password;
     EXPECT_TRUE(jevhost::parseBasicAuthorization("Basic YWxpY2U6czNjcmV0", user, password));
     EXPECT_EQ(user + "/" + password, "alice/s3cret");
