@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "http_text.h"
@@ -43,16 +42,6 @@ std::string staticType(const fs::path& path)
     return "application/octet-stream";
 }
 
-bool readFile(const fs::path& path, std::string& content)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    content = buffer.str();
-    return true;
-}
 
 // The CGI variables a browser's request gives, HTTP_* for every header.
 Entries cgiOf(const httplib::Request& request)
@@ -144,7 +133,7 @@ struct HttpServer::Implementation {
         if (isPage(*path))
             return renderPage(built, *path, response);
         std::string content;
-        if (!readFile(*path, content)) {
+        if (!readWholeFile(*path, content)) {
             response.status = 403;
             return;
         }
@@ -156,7 +145,7 @@ struct HttpServer::Implementation {
         built.page = page;
         std::string error, text;
         auto request = buildRequest(built, error);
-        if (!request || !readFile(page, text)) {
+        if (!request || !readWholeFile(page, text)) {
             response.status = 500;
             return;
         }

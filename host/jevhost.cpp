@@ -106,6 +106,15 @@ bool Host::openDatabase(const fs::path& file, std::string& error)
     return true;
 }
 
+bool readWholeFile(const fs::path& path, std::string& content)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
 fs::path defaultDatabaseFile(const fs::path& site) { return site / ".jevhost" / "site.sqlite"; }
 
 Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions options)

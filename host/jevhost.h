@@ -56,6 +56,9 @@ private:
     HostState state_;
 };
 
+// The whole content of a file; false when it cannot be read.
+bool readWholeFile(const std::filesystem::path& path, std::string& content);
+
 // The database file of a site when none is named.
 std::filesystem::path defaultDatabaseFile(const std::filesystem::path& site);
 

@@ -1,9 +1,7 @@
 // jevhost: the reference host of the tag module, on the command line.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,16 +136,6 @@ int printRegistration(const jevhost::Registration& r)
     return r.succeeded ? 0 : 1;
 }
 
-bool readFile(const std::filesystem::path& path, std::string& content)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    content = buffer.str();
-    return true;
-}
 
 void print(const jevhost::Outcome& outcome, bool headers)
 {
@@ -230,7 +218,7 @@ int main(int argc, char** argv)
 
     if (options.command == "render") {
         std::string page;
-        if (!readFile(request->pagePath, page)) {
+        if (!jevhost::readWholeFile(request->pagePath, page)) {
             std::cerr << "jevhost: cannot read page " << options.target << "\n";
             return 1;
         }
