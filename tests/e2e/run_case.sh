@@ -6,6 +6,7 @@
 # holds the words before the options (default: render page.html).
 set -euo pipefail
 jevhost=$1 module=$2 case_dir=$3
+export TZ=UTC  # dates in pages and headers do not depend on the machine's zone
 cd "$case_dir"
 command=(render page.html)
 [ -f command ] && mapfile -t command < command
