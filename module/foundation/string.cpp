@@ -59,12 +59,46 @@ bool searchShortForward(const uint8_t* text, uint32_t low, uint32_t high, const 
     return false;
 }
 
+// Exact searches first let memchr find the pattern's first byte, which is fastest while that
+// byte is rare; once false candidates come closer than this on average, the skip table takes
+// over.
+constexpr uint32_t kFewestBytesPerFalseCandidate = 16;
+constexpr uint32_t kFalseCandidatesBeforeJudging = 32;
+
+bool searchByFirstByte(const uint8_t* text, uint32_t& low, uint32_t high, const uint8_t* pattern, uint32_t m,
+    uint32_t& found)
+{
+    const uint32_t start = low;
+    for (uint32_t misses = 0;; ++misses) {
+        if (misses >= kFalseCandidatesBeforeJudging && (low - start) / misses < kFewestBytesPerFalseCandidate)
+            return false;
+        if (high - low < m)
+            return false;
+        const void* hit = std::memchr(text + low, pattern[0], high - low - m + 1);
+        if (hit == nullptr) {
+            low = high;
+            return false;
+        }
+        const auto at = uint32_t(static_cast<const uint8_t*>(hit) - text);
+        if (std::memcmp(text + at + 1, pattern + 1, m - 1) == 0) {
+            found = at;
+            return true;
+        }
+        low = at + 1;
+    }
+    return false;
+}
+
 template <class Map>
 bool searchForward(const uint8_t* text, uint32_t low, uint32_t high, const uint8_t* pattern,
     uint32_t m, uint32_t& found)
 {
     if (m == 1 || high - low < kSkipTableThreshold)
         return searchShortForward<Map>(text, low, high, pattern, m, found);
+    if (std::is_same_v<Map, Exact> && searchByFirstByte(text, low, high, pattern, m, found))
+        return true;
+    if (high - low < m)
+        return false;
     uint32_t skip[256];
     std::fill(std::begin(skip), std::end(skip), m);
     for (uint32_t i = 0; i + 1 < m; ++i)
