@@ -10,14 +10,6 @@ namespace jevhost {
 
 namespace {
 
-// Input text arrives with its terminating 0 counted in the size word.
-std::string inputText(const uint8_t* bytes, const uint32_t* size)
-{
-    if (bytes == nullptr || size == nullptr || *size == 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(bytes), *size - 1);
-}
-
 // An in/out buffer holds C text; its size word is the buffer's capacity.
 std::string inOutText(const uint8_t* bytes, const uint32_t* size)
 {
@@ -177,7 +169,7 @@ uint32_t JEV_STDCALL Session::callback(void* hostData, uint32_t selector, uint8_
     uint8_t* second, uint32_t* secondSize, uint32_t* extra)
 {
     try {
-        return static_cast<Session*>(hostData)->answer(selector, first, firstSize, second, secondSize, extra);
+        return static_cast<Session*>(hostData)->answer(selector, Call { first, firstSize, second, secondSize, extra });
     } catch (...) {
         return result::kUnknownFailure;
     }
@@ -196,10 +188,13 @@ uint32_t JEV_STDCALL Session::databaseCallback(void* hostData, uint32_t selector
     }
 }
 
-uint32_t Session::answerRegistration(uint32_t selector, const std::string& text, uint8_t* first,
-    uint32_t* firstSize, uint32_t* extra)
+uint32_t Session::answerRegistration(uint32_t selector, const Call& call)
 {
     Registration& r = state_.registration;
+    const std::string text = selector == selector::kRegisterAction ? std::string() : call.firstText();
+    uint8_t* first = call.first;
+    uint32_t* firstSize = call.firstSize;
+    uint32_t* extra = call.extra;
     switch (selector) {
     case selector::kRegisterModuleName: r.moduleName = text; return result::kSuccess;
     case selector::kRegisterModuleVersion: r.moduleVersion = text; return result::kSuccess;
@@ -222,139 +217,201 @@ uint32_t Session::answerRegistration(uint32_t selector, const std::string& text,
     }
 }
 
-uint32_t Session::answer(uint32_t selector, uint8_t* first, uint32_t* firstSize, uint8_t* second,
-    uint32_t* secondSize, uint32_t* extra)
+namespace {
+
+// The request lists the module reads by name, by position and by count.
+struct EntryList {
+    Selector byName;
+    Selector byPosition;
+    Selector count;
+    Entries Request::*entries;
+    bool occurrences;  // by-name reads take an occurrence in the extra word
+};
+
+constexpr EntryList kEntryLists[] = {
+    { selector::kPathArgument, selector::kPathArgumentAt, selector::kPathArgumentCount, &Request::pathArguments, true },
+    { selector::kFormArgument, selector::kFormArgumentAt, selector::kFormArgumentCount, &Request::formArguments, true },
+    { selector::kPageVariable, selector::kPageVariableAt, selector::kPageVariableCount, &Request::pageVariables, false },
+    { selector::kCookie, 0, 0, &Request::cookies, false },
+};
+
+}  // namespace
+
+uint32_t Session::answerEntries(uint32_t selector, const Call& call)
 {
-    using namespace selector;
-    const uint32_t occurrence = extra ? *extra : 0;
+    for (const EntryList& list : kEntryLists) {
+        const Entries& entries = request_.*list.entries;
+        if (selector == list.byName)
+            return giveIfFound(findEntry(entries, call.firstText(), list.occurrences ? call.occurrence() : 0),
+                call.second, call.secondSize);
+        if (selector == list.byPosition)
+            return givePair(entries, call.extra, call.first, call.firstSize, call.second, call.secondSize);
+        if (selector == list.count)
+            return giveCount(entries.size(), call.extra);
+    }
+    return result::kUnknownRequest;
+}
+
+uint32_t Session::answerTag(uint32_t selector, const Call& call)
+{
+    if (currentTag == nullptr)
+        return selector == selector::kTagParameterCount ? giveCount(0, call.extra) : result::kUnknownFailure;
     switch (selector) {
-    case kWritePage:
-        if (first != nullptr && firstSize != nullptr)
-            written.append(reinterpret_cast<const char*>(first), *firstSize);
+    case selector::kTagName: return give(currentTag->name, call.first, call.firstSize);
+    case selector::kTagBody: return give(currentTag->body, call.first, call.firstSize);
+    case selector::kTagParameterCount: return giveCount(currentTag->parameters.size(), call.extra);
+    case selector::kTagParameterAt:
+        return givePair(currentTag->parameters, call.extra, call.first, call.firstSize, call.second, call.secondSize);
+    default:
+        return giveIfFound(findEntry(currentTag->parameters, call.firstText(), call.occurrence()), call.second,
+            call.secondSize);
+    }
+}
+
+uint32_t Session::answerResponse(uint32_t selector, const Call& call)
+{
+    const std::string first = selector == selector::kSetResponseStatus ? inOutText(call.first, call.firstSize)
+                                                                       : call.firstText();
+    const std::string second = call.secondText();
+    if (hasLineBreak(first) || hasLineBreak(second))
+        return result::kUnknownFailure;
+    switch (selector) {
+    case selector::kSetResponseStatus:
+        if (first.size() != 3 || first.find_first_not_of("0123456789") != std::string::npos)
+            return result::kUnknownFailure;
+        response_.status = std::atoi(first.c_str());
+        response_.reason = second;
+        askedForStatusOrRedirect = true;
         return result::kSuccess;
-    case kWriteLog:
+    case selector::kSetResponseHeader:
+        if (first.empty() || first.find(':') != std::string::npos)
+            return result::kUnknownFailure;
+        response_.headers.emplace_back(first, second);
+        return result::kSuccess;
+    default:  // the redirect
+        response_.redirect = first;
+        askedForStatusOrRedirect = true;
+        return result::kSuccess;
+    }
+}
+
+uint32_t Session::answerLocation(uint32_t selector, const Call& call)
+{
+    std::optional<std::filesystem::path> path;
+    if (selector == selector::kMapUrlToPhysicalPath) {
+        path = mapUrlPath(request_.documentRoot, inOutText(call.first, call.firstSize));
+    } else {
+        const auto folder = request_.pagePath.empty() ? request_.regionRoot : request_.pagePath.parent_path();
+        path = resolveLocation(request_.regionRoot, folder, inOutText(call.first, call.firstSize));
+    }
+    return path ? giveInOut(path->string(), call.first, call.firstSize) : result::kUnknownFailure;
+}
+
+uint32_t Session::answerPreference(uint32_t selector, const Call& call)
+{
+    const std::string name = call.firstText();
+    if (selector == selector::kSetRegionPreference) {
+        state_.setPreference(name, call.secondText());
+        return result::kSuccess;
+    }
+    if (selector == selector::kRemoveRegionPreference) {
+        state_.removePreference(name);
+        return result::kSuccess;
+    }
+    bool found = false;
+    const std::string value = state_.preference(name, found);
+    return found ? give(value, call.second, call.secondSize) : result::kUnknownFailure;
+}
+
+uint32_t Session::answerOutput(uint32_t selector, const Call& call)
+{
+    switch (selector) {
+    case selector::kWritePage:
+        if (call.first != nullptr && call.firstSize != nullptr)
+            written.append(reinterpret_cast<const char*>(call.first), *call.firstSize);
+        return result::kSuccess;
+    case selector::kWriteLog:
         for (const LevelCode& entry : kLevels)
-            if (extra != nullptr && entry.code == *extra) {
-                writeLog(entry.level, inputText(first, firstSize));
+            if (call.extra != nullptr && entry.code == *call.extra) {
+                writeLog(entry.level, call.firstText());
                 return result::kSuccess;
             }
         return result::kUnknownFailure;
-    case kReportError:
-        reports.push_back(ErrorReport { inputText(first, firstSize), inputText(second, secondSize) });
+    default:  // an error report
+        reports.push_back(ErrorReport { call.firstText(), call.secondText() });
         writeLog(LogLevel::Error, plainText(reports.back().message) + " " + plainText(reports.back().hint));
         return result::kSuccess;
-    case kRegisterModuleName:
-    case kRegisterModuleVersion:
-    case kRegisterModuleAuthor:
-    case kRegisterVersionTracker:
-    case kRegisterTag:
-        return answerRegistration(selector, inputText(first, firstSize), first, firstSize, extra);
-    case kRegisterAction:
-        return answerRegistration(selector, {}, first, firstSize, extra);
-    case kPageId:
-        return giveCount(request_.pageId, extra);
-    case kTagName:
-        return currentTag ? give(currentTag->name, first, firstSize) : result::kUnknownFailure;
-    case kTagParameter:
-        return currentTag ? giveIfFound(findEntry(currentTag->parameters, inputText(first, firstSize), occurrence),
-                                second, secondSize)
-                          : result::kUnknownFailure;
-    case kTagParameterAt:
-        return currentTag ? givePair(currentTag->parameters, extra, first, firstSize, second, secondSize)
-                          : result::kUnknownFailure;
-    case kTagParameterCount:
-        return giveCount(currentTag ? currentTag->parameters.size() : 0, extra);
-    case kTagBody:
-        return currentTag ? give(currentTag->body, first, firstSize) : result::kUnknownFailure;
-    case kActionName:
-        return actionName.empty() ? result::kUnknownFailure : give(actionName, first, firstSize);
-    case kPathArgument:
-        return giveIfFound(findEntry(request_.pathArguments, inputText(first, firstSize), occurrence), second, secondSize);
-    case kPathArgumentAt:
-        return givePair(request_.pathArguments, extra, first, firstSize, second, secondSize);
-    case kPathArgumentCount:
-        return giveCount(request_.pathArguments.size(), extra);
-    case kFormArgument:
-        return giveIfFound(findEntry(request_.formArguments, inputText(first, firstSize), occurrence), second, secondSize);
-    case kFormArgumentAt:
-        return givePair(request_.formArguments, extra, first, firstSize, second, secondSize);
-    case kFormArgumentCount:
-        return giveCount(request_.formArguments.size(), extra);
-    case kCgiVariable: {
-        const auto found = request_.cgi.find(inputText(first, firstSize));
-        return found == request_.cgi.end() ? result::kUnknownFailure : give(found->second, second, secondSize);
     }
-    case kSetPageVariable: {
-        const std::string name = inputText(first, firstSize);
-        for (auto& [key, value] : request_.pageVariables)
-            if (sameName(key, name)) {
-                value = inputText(second, secondSize);
-                return result::kSuccess;
-            }
-        request_.pageVariables.emplace_back(name, inputText(second, secondSize));
-        return result::kSuccess;
+}
+
+uint32_t Session::answerRequestFacts(uint32_t selector, const Call& call)
+{
+    switch (selector) {
+    case selector::kPageId: return giveCount(request_.pageId, call.extra);
+    case selector::kRegionPath: return give(request_.regionRoot.string(), call.first, call.firstSize);
+    case selector::kVirtualHost: return give(request_.virtualHost, call.first, call.firstSize);
+    case selector::kActionName:
+        return actionName.empty() ? result::kUnknownFailure : give(actionName, call.first, call.firstSize);
+    default: {  // a CGI variable
+        const auto found = request_.cgi.find(call.firstText());
+        return found == request_.cgi.end() ? result::kUnknownFailure : give(found->second, call.second, call.secondSize);
     }
-    case kPageVariable:
-        return giveIfFound(findEntry(request_.pageVariables, inputText(first, firstSize)), second, secondSize);
-    case kPageVariableAt:
-        return givePair(request_.pageVariables, extra, first, firstSize, second, secondSize);
-    case kPageVariableCount:
-        return giveCount(request_.pageVariables.size(), extra);
-    case kCookie:
-        return giveIfFound(findEntry(request_.cookies, inputText(first, firstSize)), second, secondSize);
-    case kSetResponseStatus: {
-        const std::string code = inOutText(first, firstSize);
-        const std::string reason = inputText(second, secondSize);
-        if (code.size() != 3 || hasLineBreak(reason))
-            return result::kUnknownFailure;
-        response_.status = std::stoi(code);
-        response_.reason = reason;
-        askedForStatusOrRedirect = true;
-        return result::kSuccess;
     }
-    case kSetResponseHeader: {
-        const std::string name = inputText(first, firstSize);
-        const std::string value = inputText(second, secondSize);
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || name.find(':') != std::string::npos)
-            return result::kUnknownFailure;
-        response_.headers.emplace_back(name, value);
-        return result::kSuccess;
-    }
-    case kSetRedirectUrl: {
-        const std::string url = inputText(first, firstSize);
-        if (hasLineBreak(url))
-            return result::kUnknownFailure;
-        response_.redirect = url;
-        askedForStatusOrRedirect = true;
-        return result::kSuccess;
-    }
-    case kRegionPath:
-        return give(request_.regionRoot.string(), first, firstSize);
-    case kVirtualHost:
-        return give(request_.virtualHost, first, firstSize);
-    case kMapUrlToPhysicalPath: {
-        const auto path = mapUrlPath(request_.documentRoot, inOutText(first, firstSize));
-        return path ? giveInOut(path->string(), first, firstSize) : result::kUnknownFailure;
-    }
-    case kResolveFileLocation: {
-        const auto folder = request_.pagePath.empty() ? request_.regionRoot : request_.pagePath.parent_path();
-        const auto path = resolveLocation(request_.regionRoot, folder, inOutText(first, firstSize));
-        return path ? giveInOut(path->string(), first, firstSize) : result::kUnknownFailure;
-    }
-    case kRegionPreference: {
-        bool found = false;
-        const std::string value = state_.preference(inputText(first, firstSize), found);
-        return found ? give(value, second, secondSize) : result::kUnknownFailure;
-    }
-    case kSetRegionPreference:
-        state_.setPreference(inputText(first, firstSize), inputText(second, secondSize));
-        return result::kSuccess;
-    case kRemoveRegionPreference:
-        state_.removePreference(inputText(first, firstSize));
-        return result::kSuccess;
-    default:
-        return result::kUnknownRequest;
-    }
+}
+
+uint32_t Session::setPageVariable(const Call& call)
+{
+    const std::string name = call.firstText();
+    for (auto& [key, value] : request_.pageVariables)
+        if (sameName(key, name)) {
+            value = call.secondText();
+            return result::kSuccess;
+        }
+    request_.pageVariables.emplace_back(name, call.secondText());
+    return result::kSuccess;
+}
+
+uint32_t Session::answer(uint32_t selector, const Call& call)
+{
+    using Family = uint32_t (Session::*)(uint32_t, const Call&);
+    static constexpr struct {
+        Selector selector;
+        Family family;
+    } kFamilies[] = {
+        { selector::kWritePage, &Session::answerOutput },
+        { selector::kWriteLog, &Session::answerOutput },
+        { selector::kReportError, &Session::answerOutput },
+        { selector::kRegisterModuleName, &Session::answerRegistration },
+        { selector::kRegisterModuleVersion, &Session::answerRegistration },
+        { selector::kRegisterModuleAuthor, &Session::answerRegistration },
+        { selector::kRegisterVersionTracker, &Session::answerRegistration },
+        { selector::kRegisterTag, &Session::answerRegistration },
+        { selector::kRegisterAction, &Session::answerRegistration },
+        { selector::kTagName, &Session::answerTag },
+        { selector::kTagParameter, &Session::answerTag },
+        { selector::kTagParameterAt, &Session::answerTag },
+        { selector::kTagParameterCount, &Session::answerTag },
+        { selector::kTagBody, &Session::answerTag },
+        { selector::kPageId, &Session::answerRequestFacts },
+        { selector::kActionName, &Session::answerRequestFacts },
+        { selector::kCgiVariable, &Session::answerRequestFacts },
+        { selector::kRegionPath, &Session::answerRequestFacts },
+        { selector::kVirtualHost, &Session::answerRequestFacts },
+        { selector::kSetResponseStatus, &Session::answerResponse },
+        { selector::kSetResponseHeader, &Session::answerResponse },
+        { selector::kSetRedirectUrl, &Session::answerResponse },
+        { selector::kMapUrlToPhysicalPath, &Session::answerLocation },
+        { selector::kResolveFileLocation, &Session::answerLocation },
+        { selector::kRegionPreference, &Session::answerPreference },
+        { selector::kSetRegionPreference, &Session::answerPreference },
+        { selector::kRemoveRegionPreference, &Session::answerPreference },
+    };
+    if (selector == selector::kSetPageVariable)
+        return setPageVariable(call);
+    for (const auto& entry : kFamilies)
+        if (entry.selector == selector)
+            return (this->*entry.family)(selector, call);
+    return answerEntries(selector, call);
 }
 
 }  // namespace jevhost

@@ -92,10 +92,37 @@ private:
     static uint32_t JEV_STDCALL databaseCallback(void* hostData, uint32_t selector, uint32_t* handle,
         uint8_t* first, uint32_t* firstSize, uint8_t* second, uint32_t* secondSize, uint32_t* extra);
 
-    uint32_t answer(uint32_t selector, uint8_t* first, uint32_t* firstSize, uint8_t* second, uint32_t* secondSize,
-        uint32_t* extra);
-    uint32_t answerRegistration(uint32_t selector, const std::string& text, uint8_t* first, uint32_t* firstSize,
-        uint32_t* extra);
+    // The arguments of one callback.
+    struct Call {
+        uint8_t* first;
+        uint32_t* firstSize;
+        uint8_t* second;
+        uint32_t* secondSize;
+        uint32_t* extra;
+
+        // Input texts carry their terminating 0 in the size word.
+        std::string firstText() const { return text(first, firstSize); }
+        std::string secondText() const { return text(second, secondSize); }
+        uint32_t occurrence() const { return extra ? *extra : 0; }
+        static std::string text(const uint8_t* bytes, const uint32_t* size)
+        {
+            if (bytes == nullptr || size == nullptr || *size == 0)
+                return {};
+            return std::string(reinterpret_cast<const char*>(bytes), *size - 1);
+        }
+    };
+
+    // Each selector is answered by one family of operations.
+    uint32_t answer(uint32_t selector, const Call& call);
+    uint32_t answerOutput(uint32_t selector, const Call& call);
+    uint32_t answerRegistration(uint32_t selector, const Call& call);
+    uint32_t answerTag(uint32_t selector, const Call& call);
+    uint32_t answerRequestFacts(uint32_t selector, const Call& call);
+    uint32_t answerEntries(uint32_t selector, const Call& call);
+    uint32_t answerResponse(uint32_t selector, const Call& call);
+    uint32_t answerLocation(uint32_t selector, const Call& call);
+    uint32_t answerPreference(uint32_t selector, const Call& call);
+    uint32_t setPageVariable(const Call& call);
 
     HostState& state_;
     Request& request_;
