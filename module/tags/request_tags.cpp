@@ -4,6 +4,7 @@
 #include "core/tag_parameters.h"
 #include "foundation/text_utilities.h"
 #include "tags/handlers.h"
+#include "tags/list_modes.h"
 
 namespace {
 
@@ -13,9 +14,6 @@ const JEVIdentifier kDefaultValueParam("defaultValue");
 const JEVIdentifier kModeParam("mode");
 const JEVIdentifier kDelimiterParam("delimiter");
 
-const JEVIdentifier kReturnAllNames("returnAllNames");
-const JEVIdentifier kReturnAllValues("returnAllValues");
-const JEVIdentifier kReturnAll("returnAll");
 
 const char* const kInvalidRequestMessage = "The data request is invalid.";
 const char* const kInvalidRequestHint = "Please specify a valid data request.";
@@ -54,14 +52,6 @@ struct ArgumentSource {
 constexpr ArgumentSource kPathArguments { host::pathArgument, host::pathArgumentAt };
 constexpr ArgumentSource kFormArguments { host::formArgument, host::formArgumentAt };
 
-// Appends an item, preceded by the delimiter once anything has been collected.
-void collect(JEVString& collected, const JEVString& delimiter, const JEVString& item)
-{
-    if (!collected.isEmpty())
-        collected.append(delimiter);
-    collected.append(item);
-}
-
 ResultCode argumentTag(HostContext& host, JEVString& output, const ArgumentSource& source)
 {
     JEVString name;
@@ -69,27 +59,20 @@ ResultCode argumentTag(HostContext& host, JEVString& output, const ArgumentSourc
     const JEVString fallback = optionalText(host, kDefaultValueParam, JEVString());
     JEVIdentifier mode;
     const bool modeGiven = optionalIdentifier(host, kModeParam, mode, JEVIdentifier(""));
-    JEVString delimiter = optionalText(host, kDelimiterParam, mode == kReturnAll ? "\r\n" : ",");
+    const ListMode list = listModeOf(mode);
+    const JEVString delimiter = listDelimiter(host, kDelimiterParam, list);
     if ((!modeGiven || mode.name().isEmpty()) && !nameGiven)
         return result::kMissingParameter;
-    decodeEscapes(delimiter, true);
 
     JEVString collected;
-    const bool walk = mode == kReturnAllNames || mode == kReturnAllValues || mode == kReturnAll;
-    if (walk) {
+    if (list != ListMode::None) {
         NamedValue entry;
-        for (uint32_t index = 0; source.byPosition(host, index, entry); ++index) {
-            if (mode == kReturnAllNames)
-                collect(collected, delimiter, entry.name);
-            else if (mode == kReturnAllValues)
-                collect(collected, delimiter, entry.value);
-            else
-                collect(collected, delimiter, JEVString(entry.name).append(": ").append(entry.value));
-        }
+        for (uint32_t index = 0; source.byPosition(host, index, entry); ++index)
+            appendListEntry(collected, delimiter, list, entry.name, entry.value);
     } else {
         JEVString value;
         for (uint32_t occurrence = 0; source.byName(host, name, occurrence, value); ++occurrence)
-            collect(collected, delimiter, value);
+            appendListItem(collected, delimiter, value);
         if (collected.isEmpty())
             collected = fallback;
     }

@@ -5,6 +5,7 @@
 #include "core/tag_parameters.h"
 #include "foundation/text_utilities.h"
 #include "tags/handlers.h"
+#include "tags/list_modes.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ const JEVIdentifier kDelimiterParam("delimiter");
 const JEVIdentifier kNameParam("name");
 
 const JEVIdentifier kSiteScope("site");
-const JEVIdentifier kReturnAllNames("returnAllNames");
-const JEVIdentifier kReturnAllValues("returnAllValues");
-const JEVIdentifier kReturnAll("returnAll");
 
 const JEVString kDatabaseName("__JEVDB__Variables__");
 const JEVString kNameField("Name");
@@ -32,30 +30,6 @@ const database::FieldLayout kLayout[] = {
 };
 
 const char* const kAdministratorHint = "Contact the system administrator and report this problem.";
-
-enum class ListMode { None, Names, Values, Both };
-
-ListMode listModeOf(const JEVIdentifier& mode)
-{
-    if (mode == kReturnAllNames)
-        return ListMode::Names;
-    if (mode == kReturnAllValues)
-        return ListMode::Values;
-    return mode == kReturnAll ? ListMode::Both : ListMode::None;
-}
-
-void collect(JEVString& collected, const JEVString& delimiter, ListMode mode, const JEVString& name,
-    const JEVString& value)
-{
-    if (!collected.isEmpty())
-        collected.append(delimiter);
-    if (mode == ListMode::Names)
-        collected.append(name);
-    else if (mode == ListMode::Values)
-        collected.append(value);
-    else
-        collected.append(name).append(": ").append(value);
-}
 
 ResultCode reportAndLog(HostContext& host, const JEVString& message, const char* hint, ResultCode code)
 {
@@ -130,8 +104,7 @@ ResultCode getVariable(HostContext& host, JEVString& output, bool siteScope, con
     JEVIdentifier mode;
     optionalIdentifier(host, kModeParam, mode, JEVIdentifier("getVariableValue"));
     const ListMode list = listModeOf(mode);
-    JEVString delimiter = optionalText(host, kDelimiterParam, list == ListMode::Both ? "\r\n" : ",");
-    decodeEscapes(delimiter, true);
+    const JEVString delimiter = listDelimiter(host, kDelimiterParam, list);
 
     JEVString collected;
     ResultCode code = result::kSuccess;
@@ -139,7 +112,7 @@ ResultCode getVariable(HostContext& host, JEVString& output, bool siteScope, con
         if (list != ListMode::None) {
             NamedValue entry;
             for (uint32_t index = 0; host::pageVariableAt(host, index, entry); ++index)
-                collect(collected, delimiter, list, entry.name, entry.value);
+                appendListEntry(collected, delimiter, list, entry.name, entry.value);
         } else {
             JEVString name;
             if (!requiredText(host, kNameParam, name))
@@ -156,7 +129,7 @@ ResultCode getVariable(HostContext& host, JEVString& output, bool siteScope, con
                 if (database::search(host, handle, JEVString()) == result::kSuccess)
                     for (ResultCode at = database::moveFirst(host, handle); at == result::kSuccess;
                          at = database::moveNext(host, handle))
-                        collect(collected, delimiter, list, database::textValue(host, handle, kNameField),
+                        appendListEntry(collected, delimiter, list, database::textValue(host, handle, kNameField),
                             database::textValue(host, handle, kValueField));
             } else {
                 JEVString name;
