@@ -83,8 +83,7 @@ ResultCode reportReopenFailure(HostContext& host, const JEVString& name, const c
 {
     JEVString message("The database system was unable to open the &quot;");
     message.append(name).append("&quot; database for ").append(access).append(" access.");
-    host::writeLog(host, message, LogLevel::Error);
-    return reportError(host, message, "Contact the system administrator and report this problem.", code);
+    return reportAndLogError(host, message, "Contact the system administrator and report this problem.", code);
 }
 
 }  // namespace

@@ -135,3 +135,9 @@ ResultCode reportError(HostContext& host, const JEVString& message, const JEVStr
     host::reportError(host, message, hint);
     return code;
 }
+
+ResultCode reportAndLogError(HostContext& host, const JEVString& message, const JEVString& hint, ResultCode code)
+{
+    host::writeLog(host, message, LogLevel::Error);
+    return reportError(host, message, hint, code);
+}

@@ -50,3 +50,5 @@ void reportMissingParameter(HostContext& host, const JEVIdentifier& parameter);
 // Sends a report (message and hint are HTML text) and gives back `code` for the handler to
 // return.
 ResultCode reportError(HostContext& host, const JEVString& message, const JEVString& hint, ResultCode code);
+// The same, with the message also written to the host log at error level (database failures).
+ResultCode reportAndLogError(HostContext& host, const JEVString& message, const JEVString& hint, ResultCode code);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/text_utilities.h"
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -142,8 +144,7 @@ JEVString armor(const JEVByteBuffer& bytes, int kind, const JEVString& version)
 JEVByteBuffer dearmor(const JEVString& armored)
 {
     JEVString text(armored);
-    text.trimLeadingAny(" \t\r\n");
-    text.trimTrailingAny(" \t\r\n");
+    trimWhiteSpace(text);
     uint32_t begin, headerEnd, footer, emptyLine;
     if (!text.find("-----BEGIN PGP", 0, kNoLimit, CaseInsensitive, begin)
         || !text.find("\r\n", begin, kNoLimit, 0, headerEnd) || !text.find("-----END PGP", headerEnd, kNoLimit, 0, footer))

@@ -65,14 +65,19 @@ JEVString formatFixed(double value, uint32_t decimals)
     return text;
 }
 
+JEVString& trimWhiteSpace(JEVString& text)
+{
+    text.trimLeadingAny(kWhiteSpace);
+    text.trimTrailingAny(kWhiteSpace);
+    return text;
+}
+
 int32_t parseInteger(const JEVString& text, uint32_t radix)
 {
     if (radix > 36)
         return 0;
     JEVString copy(text);
-    copy.trimLeadingAny(kWhiteSpace);
-    copy.trimTrailingAny(kWhiteSpace);
-    copy.toUpper();
+    trimWhiteSpace(copy).toUpper();
 
     uint32_t i = 0;
     const bool negative = copy.charAt(0) == '-';

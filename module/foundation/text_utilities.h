@@ -8,6 +8,9 @@
 
 inline constexpr const char* kWhiteSpace = " \t\r\n";
 
+// Removes white space from both ends of the text; answers it for chaining.
+JEVString& trimWhiteSpace(JEVString& text);
+
 // Digits of the value in the radix (2..36, else empty text), most significant first, padded
 // with "0" to at least `minimumDigits` digits (0 counts as 1).
 JEVString formatUnsigned(uint32_t value, uint32_t radix, uint32_t minimumDigits);

@@ -48,9 +48,7 @@ ResultCode setCookieTag(HostContext& host, JEVString& output)
     const JEVString expiration = optionalText(host, kExpirationParam, JEVString());
     const bool encrypt = optionalBoolean(host, kUseEncryptionParam, false);
 
-    value.trimTrailingAny(kWhiteSpace);
-    value.trimLeadingAny(kWhiteSpace);
-    if (value.isEmpty())
+    if (trimWhiteSpace(value).isEmpty())
         value = fallback;
     if (value.length() > kMaximumValue)
         return reportError(host, "The cookie value is too large.",

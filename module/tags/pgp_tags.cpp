@@ -27,9 +27,7 @@ const char* const kFileServerAddress = "fileserver.jevmodule?uri=";
 JEVString trimmedBody(HostContext& host)
 {
     JEVString body = tagBody(host);
-    body.trimLeadingAny(kWhiteSpace);
-    body.trimTrailingAny(kWhiteSpace);
-    return body;
+    return trimWhiteSpace(body);
 }
 
 // The pass phrase from the tag or from its file; on failure the report has been sent.

@@ -31,12 +31,6 @@ const database::FieldLayout kLayout[] = {
 
 const char* const kAdministratorHint = "Contact the system administrator and report this problem.";
 
-ResultCode reportAndLog(HostContext& host, const JEVString& message, const char* hint, ResultCode code)
-{
-    host::writeLog(host, message, LogLevel::Error);
-    return reportError(host, message, hint, code);
-}
-
 // The site variables' database, open and checked; `ready` is false when the tag must stop
 // (the report has been sent and `result` holds the tag's answer).
 class SiteVariables {
@@ -46,12 +40,12 @@ public:
         const ResultCode started = database::start(host, optionalText(host, kDataSourceParam, JEVString()),
             optionalText(host, kUsernameParam, JEVString()), optionalText(host, kPasswordParam, JEVString()));
         if (started != result::kSuccess) {
-            result = reportAndLog(host, "The database system failed to initialize.", kAdministratorHint, started);
+            result = reportAndLogError(host, "The database system failed to initialize.", kAdministratorHint, started);
             return;
         }
         const ResultCode opened = database::open(host, kDatabaseName, database::kShared, handle_);
         if (opened != result::kSuccess) {
-            result = reportAndLog(host,
+            result = reportAndLogError(host,
                 JEVString("The database system was unable to open the &quot;").append(kDatabaseName).append("&quot; database."),
                 "The database may be locked for exclusive use.  Try again in a few moments.", opened);
             return;
@@ -67,7 +61,7 @@ public:
                 .append(tagName).append(" use.");
             JEVString hint("Delete the &quot;");
             hint.append(kDatabaseName).append("&quot; database and ").append(tagName).append(" will recreate it automatically.");
-            reportAndLog(host, message, hint.text(), result::kSuccess);
+            reportAndLogError(host, message, hint.text(), result::kSuccess);
         } else {
             ready = true;
         }
@@ -150,9 +144,7 @@ ResultCode setVariable(HostContext& host, bool siteScope, const JEVString& fallb
     if (!requiredText(host, kNameParam, name))
         return result::kMissingParameter;
     JEVString value = tagBody(host);
-    value.trimLeadingAny(kWhiteSpace);
-    value.trimTrailingAny(kWhiteSpace);
-    if (value.isEmpty())
+    if (trimWhiteSpace(value).isEmpty())
         value = fallback;
 
     if (!siteScope) {
