@@ -5,6 +5,7 @@
 #include <cstring>
 #include <variant>
 
+#include "callback_buffers.h"
 #include "core/host_protocol.h"
 #include "search_expression.h"
 
@@ -89,27 +90,6 @@ private:
 };
 
 bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-std::string inputText(const uint8_t* bytes, const uint32_t* size)
-{
-    if (bytes == nullptr || size == nullptr || *size == 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(bytes), *size - 1);
-}
-
-uint32_t giveText(const std::string& value, uint8_t* buffer, uint32_t* size)
-{
-    if (size == nullptr)
-        return result::kUnknownFailure;
-    if (value.size() > *size) {
-        *size = uint32_t(value.size());
-        return result::kBufferTooSmall;
-    }
-    if (!value.empty())
-        std::memcpy(buffer, value.data(), value.size());
-    *size = uint32_t(value.size());
-    return result::kSuccess;
-}
 
 template <class T>
 uint32_t giveNumber(T value, uint8_t* buffer, uint32_t* size)
@@ -236,7 +216,7 @@ struct DatabaseService::OpenDatabase {
         else
             text = std::to_string(std::get<double>(*found));
         switch (valueType >> 28) {
-        case kTextValue: return giveText(text, buffer, size);
+        case kTextValue: return give(text, buffer, size);
         case kUnsignedValue: return giveNumber(uint32_t(std::strtoull(text.c_str(), nullptr, 10)), buffer, size);
         case kSignedValue: return giveNumber(int32_t(std::strtoll(text.c_str(), nullptr, 10)), buffer, size);
         case kRealValue: return giveNumber(std::strtod(text.c_str(), nullptr), buffer, size);
@@ -472,7 +452,7 @@ uint32_t DatabaseService::call(uint32_t selector, uint32_t* handle, uint8_t* fir
         if (extra == nullptr || *extra >= database->fields.size())
             return result::kUnknownFailure;
         const auto& [name, descriptor] = database->fields[*extra];
-        const uint32_t answer = giveText(name, first, firstSize);
+        const uint32_t answer = give(name, first, firstSize);
         if (answer == result::kSuccess)
             *extra = descriptor;
         return answer;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "callback_buffers.h"
 #include "http_text.h"
 #include "page_processor.h"
 #include "site_paths.h"
@@ -9,41 +10,6 @@
 namespace jevhost {
 
 namespace {
-
-// An in/out buffer holds C text; its size word is the buffer's capacity.
-std::string inOutText(const uint8_t* bytes, const uint32_t* size)
-{
-    if (bytes == nullptr || size == nullptr)
-        return {};
-    const char* text = reinterpret_cast<const char*>(bytes);
-    return std::string(text, strnlen(text, *size));
-}
-
-// Writes a value into an output buffer, or asks for one of the size the value needs.
-uint32_t give(const std::string& value, uint8_t* buffer, uint32_t* size)
-{
-    if (size == nullptr)
-        return result::kUnknownFailure;
-    if (value.size() > *size || buffer == nullptr) {
-        *size = uint32_t(value.size());
-        return value.empty() ? result::kSuccess : result::kBufferTooSmall;
-    }
-    std::memcpy(buffer, value.data(), value.size());
-    *size = uint32_t(value.size());
-    return result::kSuccess;
-}
-
-// Answers an in/out operation: the text and its terminating 0 replace the caller's text.
-uint32_t giveInOut(const std::string& value, uint8_t* buffer, uint32_t* size)
-{
-    if (value.size() + 1 > *size) {
-        *size = uint32_t(value.size() + 1);
-        return result::kBufferTooSmall;
-    }
-    std::memcpy(buffer, value.c_str(), value.size() + 1);
-    *size = uint32_t(value.size());
-    return result::kSuccess;
-}
 
 uint32_t giveIfFound(const std::string* value, uint8_t* buffer, uint32_t* size)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_buffers.h"
 #include "core/host_protocol.h"
 #include "database_service.h"
 #include "request.h"
@@ -101,15 +102,9 @@ private:
         uint32_t* extra;
 
         // Input texts carry their terminating 0 in the size word.
-        std::string firstText() const { return text(first, firstSize); }
-        std::string secondText() const { return text(second, secondSize); }
+        std::string firstText() const { return inputText(first, firstSize); }
+        std::string secondText() const { return inputText(second, secondSize); }
         uint32_t occurrence() const { return extra ? *extra : 0; }
-        static std::string text(const uint8_t* bytes, const uint32_t* size)
-        {
-            if (bytes == nullptr || size == nullptr || *size == 0)
-                return {};
-            return std::string(reinterpret_cast<const char*>(bytes), *size - 1);
-        }
     };
 
     // Each selector is answered by one family of operations.
