@@ -11,4 +11,10 @@ if [ "$exports" != "ProcessJEVRequest" ]; then
 fi
 symbols=$("$objdump" -d "$dll")
 grep -q '<_ProcessJEVRequest@4>:' <<<"$symbols" || { echo "ProcessJEVRequest is not __stdcall" >&2; exit 1; }
-echo "libjev.dll exports ProcessJEVRequest (stdcall)"
+# The module imports no MinGW runtime DLL.
+imports=$("$objdump" -p "$dll" | awk '/DLL Name:/ {print $3}')
+if grep -Eiq '^(libgcc|libstdc|libwinpthread)' <<<"$imports"; then
+  echo "the DLL imports a MinGW runtime: $imports" >&2
+  exit 1
+fi
+echo "$(basename "$dll") exports ProcessJEVRequest (stdcall)"

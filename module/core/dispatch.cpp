@@ -85,7 +85,14 @@ ResultCode finish(HostContext& host, const JEVString& output, ResultCode code)
 
 ResultCode initialiseModule(HostContext& host)
 {
+    // The settings' blocks come from the module's own heap: they live as long as the module.
+    const bool settingsLoaded = loadSettings();
     installMemoryHooks(host.allocate, host.release);
+    if (!settingsLoaded) {
+        host::writeLog(host, "The system gave no secure random bytes: the module cannot make its keys and stays off.",
+            LogLevel::Error);
+        return result::kUnknownFailure;
+    }
 
     // Every registration is attempted, even after one fails.
     bool allRegistered = host::registerModuleName(host, kModuleName);
@@ -111,14 +118,15 @@ ResultCode runTagRequest(HostContext& host) { return runTagFrom(host, tagTable()
 ResultCode runTagFrom(HostContext& host, std::span<const TagEntry> tags)
 {
     JEVString output;
-    const JEVString reported = host::tagName(host);
-    if (tagDisabled(host, reported))
-        return finish(host, output, result::kSuccess);
-
-    const TagInvocation invocation { JEVIdentifier(reported, IdentifierCaseInsensitive) };
-    for (const TagEntry& tag : tags)
-        if (tag.name == invocation.tag)
-            return finish(host, output, tag.run(host, output, invocation));
+    const TagInvocation invocation { JEVIdentifier(host::tagName(host), IdentifierCaseInsensitive) };
+    for (const TagEntry& tag : tags) {
+        if (tag.name != invocation.tag)
+            continue;
+        // Preferences are kept under the registered name, whatever case the page wrote.
+        if (tagDisabled(host, tag.name.name()))
+            break;
+        return finish(host, output, tag.run(host, output, invocation));
+    }
     return finish(host, output, result::kSuccess);
 }
 

@@ -276,12 +276,26 @@ bool setResponseStatus(HostContext& host, uint16_t status, const JEVString& reas
         == result::kSuccess;
 }
 
+bool holdsControlByte(const JEVString& text)
+{
+    for (uint32_t i = 0; i < text.length(); ++i)
+        if (text.charAt(i) < 0x20 || text.charAt(i) == 0x7F)
+            return true;
+    return false;
+}
+
 bool setResponseHeader(HostContext& host, const JEVString& name, const JEVString& value)
 {
+    // A control byte could end the header and start another: no host ever gets one.
+    if (holdsControlByte(name) || holdsControlByte(value))
+        return false;
     return send(host, selector::kSetResponseHeader, name, value);
 }
 
-bool setRedirectUrl(HostContext& host, const JEVString& url) { return send(host, selector::kSetRedirectUrl, url); }
+bool setRedirectUrl(HostContext& host, const JEVString& url)
+{
+    return !holdsControlByte(url) && send(host, selector::kSetRedirectUrl, url);
+}
 
 JEVString mapUrlToPhysicalPath(HostContext& host, const JEVString& url)
 {

@@ -67,7 +67,10 @@ uint32_t pageVariableCount(HostContext& host);
 
 // The response. Status numbers other than 200, 302, 401 and 404 are sent as 200.
 bool setResponseStatus(HostContext& host, uint16_t status, const JEVString& reason);
+// Refused (false, nothing sent) when the name or the value holds a control byte.
 bool setResponseHeader(HostContext& host, const JEVString& name, const JEVString& value);
+// True when the text holds a byte below 0x20 or 0x7F.
+bool holdsControlByte(const JEVString& text);
 bool setRedirectUrl(HostContext& host, const JEVString& url);
 
 // Locations. resolveFileLocation replaces `location` by the resolved path on success.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/secure_random.h"
 
@@ -26,7 +27,8 @@ bool wellFormedKey(const char* value)
     return true;
 }
 
-// The setting when it is a well-formed key; otherwise 16 random letters and digits.
+// The setting when it is a well-formed key; otherwise 16 random letters and digits, or an
+// empty (unusable) key when the system has no secure random bytes to give.
 ModuleKey keySetting(const char* name)
 {
     const char* value = std::getenv(name);
@@ -38,19 +40,36 @@ ModuleKey keySetting(const char* name)
     for (size_t filled = 0; filled < kKeyLength;) {
         uint8_t byte;
         if (!platform::secureRandomBytes(&byte, 1))
-            std::abort();  // without a secure source there is no safe key to run with
+            return ModuleKey { JEVString(), true };
         if (byte < kLimit)
             key[filled++] = kKeyAlphabet[byte % (sizeof kKeyAlphabet - 1)];
     }
     return ModuleKey { JEVString(key, kKeyLength), true };
 }
 
-const JEVString kVersionTrackerUrl = environmentSetting("JEV_VERSION_URL");
-const ModuleKey kCookieKey = keySetting("JEV_COOKIE_KEY");
-const ModuleKey kFileServerKey = keySetting("JEV_FILESERVER_KEY");
+struct Settings {
+    JEVString versionTrackerUrl;
+    ModuleKey cookieKey;
+    ModuleKey fileServerKey;
+};
+
+const Settings& settings()
+{
+    static std::once_flag once;
+    static Settings* loaded = nullptr;
+    // Kept for the life of the process: the keys must outlive every request, even one made
+    // while the library is being unloaded.
+    std::call_once(once, [] {
+        loaded = new Settings { environmentSetting("JEV_VERSION_URL"), keySetting("JEV_COOKIE_KEY"),
+            keySetting("JEV_FILESERVER_KEY") };
+    });
+    return *loaded;
+}
 
 }  // namespace
 
-const JEVString& versionTrackerUrl() { return kVersionTrackerUrl; }
-const ModuleKey& cookieKey() { return kCookieKey; }
-const ModuleKey& fileServerKey() { return kFileServerKey; }
+bool loadSettings() { return settings().cookieKey.usable() && settings().fileServerKey.usable(); }
+
+const JEVString& versionTrackerUrl() { return settings().versionTrackerUrl; }
+const ModuleKey& cookieKey() { return settings().cookieKey; }
+const ModuleKey& fileServerKey() { return settings().fileServerKey; }

@@ -1,5 +1,7 @@
 #include "crypto/sha1.h"
 
+#include "foundation/byte_buffer.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -199,3 +201,27 @@ Sha1Digest sha1DigestPortable(const void* message, size_t length)
 }
 
 bool sha1UsesHardware() { return kBlocks != portableBlocks; }
+
+Sha1Digest hmacSha1(const void* key, size_t keyLength, const void* message, size_t length)
+{
+    constexpr size_t kBlock = 64;
+    uint8_t block[kBlock] = {};
+    if (keyLength > kBlock) {
+        const Sha1Digest shortened = sha1Digest(key, keyLength);
+        std::memcpy(block, shortened.bytes, sizeof shortened.bytes);
+    } else if (keyLength > 0) {
+        std::memcpy(block, key, keyLength);
+    }
+    JEVByteBuffer inner(uint32_t(kBlock + length), 0);
+    for (size_t i = 0; i < kBlock; ++i)
+        inner.data()[i] = uint8_t(block[i] ^ 0x36);
+    if (length > 0)
+        std::memcpy(inner.data() + kBlock, message, length);
+    const Sha1Digest innerDigest = sha1Digest(inner.data(), kBlock + length);
+
+    uint8_t outer[kBlock + sizeof innerDigest.bytes];
+    for (size_t i = 0; i < kBlock; ++i)
+        outer[i] = uint8_t(block[i] ^ 0x5C);
+    std::memcpy(outer + kBlock, innerDigest.bytes, sizeof innerDigest.bytes);
+    return sha1Digest(outer, sizeof outer);
+}

@@ -12,5 +12,7 @@ struct Sha1Digest {
 Sha1Digest sha1Digest(const void* message, size_t length);
 // The portable code alone, whatever the processor offers (for tests).
 Sha1Digest sha1DigestPortable(const void* message, size_t length);
+// HMAC-SHA-1 (RFC 2104) of a message under a key of any length.
+Sha1Digest hmacSha1(const void* key, size_t keyLength, const void* message, size_t length);
 // True when sha1Digest uses the processor's SHA instructions.
 bool sha1UsesHardware();

@@ -10,7 +10,7 @@ constexpr uint32_t kSecondsPerDay = 86400;
 
 uint32_t dayNumberFromDate(uint32_t month, uint32_t day, uint32_t year)
 {
-    if (month <= 2) {
+    if (month == 1 || month == 2) {
         year -= 1;
         month += 12;
     }
@@ -76,6 +76,27 @@ JEVDateTime JEVDateTime::now()
 {
     const platform::LocalTime t = platform::localNow();
     return fromFields(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+JEVDateTime JEVDateTime::nowInGmt()
+{
+    const platform::LocalTime t = platform::gmtNow();
+    return fromFields(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+JEVDateTime JEVDateTime::localToGmt() const
+{
+    const platform::LocalTime local { year(), month(), day(), hour(), minute(), second() };
+    platform::LocalTime gmt;
+    if (platform::localToGmt(local, gmt))
+        return fromFields(gmt.year, gmt.month, gmt.day, gmt.hour, gmt.minute, gmt.second);
+    JEVDateTime moved(*this);
+    const int32_t bias = platform::standardBiasMinutes();
+    if (bias >= 0)
+        moved.addSeconds(uint32_t(bias) * 60);
+    else
+        moved.subtractSeconds(uint32_t(-bias) * 60);
+    return moved;
 }
 
 JEVDateTime JEVDateTime::fromFields(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,

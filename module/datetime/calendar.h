@@ -39,6 +39,10 @@ class JEVDateTime {
 public:
     JEVDateTime() = default;
     static JEVDateTime now();
+    static JEVDateTime nowInGmt();
+    // The same instant in GMT, by the offset the machine's zone has in force at this local
+    // time; by the standard offset when the system cannot tell.
+    JEVDateTime localToGmt() const;
     static JEVDateTime fromFields(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
         uint32_t second);
     // Reads year, month, day, hour, minute, second from the end of text such as 20021225134501.

@@ -170,9 +170,11 @@ const JEVString& shortTimeFormat()
 const JEVString& httpDateFormat()
 {
     static const JEVString format = makeFormat(
-        { "ADW", ", ", "0D", " ", "AMN", " ", "YYYY", " ", "hh", ":", "0m", ":", "0s", " ", "GMTo" });
+        { "ADW", ", ", "0D", " ", "AMN", " ", "YYYY", " ", "hh", ":", "0m", ":", "0s", " GMT" });
     return format;
 }
+
+JEVString httpDate(const JEVDateTime& gmt) { return formatDateTime(gmt, httpDateFormat(), false, JEVDecimal()); }
 
 namespace {
 

@@ -23,7 +23,9 @@ JEVString gmtOffsetText(const JEVDecimal& offset);
 
 const JEVString& longDateFormat();   // Wednesday, December 25, 2002
 const JEVString& shortTimeFormat();  // 1:45 PM
-const JEVString& httpDateFormat();   // Wed, 25 Dec 2002 13:45:01 GMT
+const JEVString& httpDateFormat();   // Wed, 25 Dec 2002 13:45:01 GMT, for a value already in GMT
+// A GMT value as an HTTP date.
+JEVString httpDate(const JEVDateTime& gmt);
 
 enum class DateComponent : uint32_t {
     LongMonth, ShortMonth, NumericMonth, PaddedNumericMonth, Day, PaddedDay, LongWeekday, ShortWeekday,

@@ -106,7 +106,10 @@ bool JEVFolderSpecification::Delete() const
     for (uint32_t i = 0; i < items.count() && !stopped; ++i) {
         try {
             const JEVFileSystemItem& item = items[i];
-            if (item.IsFile() && item.Exists()) {
+            // A link is removed as it is: following it would delete outside the tree.
+            if (platform::pathIsLink(item.Path().text())) {
+                result = platform::removeLink(item.Path().text());
+            } else if (item.IsFile() && item.Exists()) {
                 result = JEVFileSpecification(item).Delete();
             } else if (item.IsFolder() && item.Exists()) {
                 result = JEVFolderSpecification(item).Delete();

@@ -1,7 +1,7 @@
 #include "foundation/decimal.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "foundation/text_utilities.h"
@@ -305,9 +305,10 @@ JEVDecimal::JEVDecimal(uint32_t value) : JEVDecimal(formatUnsigned(value, 10, 1)
 
 JEVDecimal::JEVDecimal(double value)
 {
+    // Six decimals in the "C" locale, as printf's "%f" gives them.
     char text[400];
-    std::snprintf(text, sizeof text, "%Lf", static_cast<long double>(value));
-    assign(JEVString(text));
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    assign(JEVString(text, uint32_t(written.ptr - text)));
 }
 
 JEVDecimal::JEVDecimal(int32_t precision, int32_t scale, const JEVString& text)

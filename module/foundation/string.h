@@ -126,6 +126,11 @@ public:
     bool find(const char* pattern, uint32_t start, uint32_t range, uint32_t flags, uint32_t& position) const;
     bool find(const JEVString& pattern, uint32_t start, uint32_t range, uint32_t flags,
         uint32_t& position) const;
+    bool contains(char c) const
+    {
+        uint32_t at;
+        return find(c, 0, kNoLimit, 0, at);
+    }
     bool startsWith(const void* bytes, uint32_t n, uint32_t flags = 0) const;
     bool startsWith(char c, uint32_t flags = 0) const { return startsWith(&c, 1, flags); }
     bool startsWith(const char* text, uint32_t flags = 0) const;

@@ -1,7 +1,8 @@
 #include "foundation/text_utilities.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -56,13 +57,16 @@ JEVString formatSigned(int32_t value, uint32_t radix, uint32_t minimumDigits)
 
 JEVString formatFixed(double value, uint32_t decimals)
 {
+    constexpr uint32_t kMinimumWidth = 4;
     const int precision = int(decimals > 255 ? 255 : decimals);
-    const int needed = std::snprintf(nullptr, 0, "%*.*f", 4, precision, value);
+    // DBL_MAX has 309 integer digits; with a sign, a point and 255 decimals this is enough.
+    char digits[600];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+    const auto length = uint32_t(written.ptr - digits);
     JEVString text;
-    char* out = reinterpret_cast<char*>(text.beginDirectWrite(uint32_t(needed)));
-    std::snprintf(out, size_t(needed) + 1, "%*.*f", 4, precision, value);
-    text.endDirectWrite(uint32_t(needed));
-    return text;
+    for (uint32_t pad = length; pad < kMinimumWidth; ++pad)
+        text.append(' ');
+    return text.append(digits, length);
 }
 
 JEVString& trimWhiteSpace(JEVString& text)
@@ -98,7 +102,40 @@ int32_t parseInteger(const JEVString& text, uint32_t radix)
     return int32_t(negative ? 0u - value : value);
 }
 
-double parseReal(const JEVString& text) { return std::strtod(text.text(), nullptr); }
+double parseReal(const JEVString& text)
+{
+    const char* at = text.text();
+    const char* const end = at + text.length();
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    if (at == end || *at == '-' || *at == '+')
+        return 0;  // from_chars would take a second sign
+    double value = 0;
+    const auto read = std::from_chars(at, end, value, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Too small to represent reads as 0, too large as infinity, as strtod does.
+        const char* exponent = std::find_if(at, read.ptr, [](char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = exponent + 1 < read.ptr && exponent[1] == '-';
+        value = tiny ? 0.0 : HUGE_VAL;
+    } else if (read.ec != std::errc()) {
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<int64_t> truncatedInteger(double value)
+{
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63, exact as a double
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole < -kLimit || whole >= kLimit)
+        return std::nullopt;
+    return int64_t(whole);
+}
 
 bool urlEncodeInPlace(JEVString& text, bool encodeReserved)
 {
@@ -119,6 +156,47 @@ JEVString urlEncode(const JEVString& text, bool encodeReserved)
     JEVString copy(text);
     urlEncodeInPlace(copy, encodeReserved);
     return copy;
+}
+
+JEVString htmlEscape(const JEVString& text)
+{
+    static constexpr struct { char byte; const char* entity; } kEntities[] = {
+        { '&', "&amp;" }, { '<', "&lt;" }, { '>', "&gt;" }, { '"', "&quot;" }, { '\'', "&#39;" },
+    };
+    JEVString escaped;
+    escaped.reserve(text.length());
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const char b = char(text.charAt(i));
+        const char* entity = nullptr;
+        for (const auto& entry : kEntities)
+            if (entry.byte == b)
+                entity = entry.entity;
+        if (entity != nullptr)
+            escaped.append(entity);
+        else
+            escaped.append(b);
+    }
+    return escaped;
+}
+
+JEVString percentEncode(const JEVString& text)
+{
+    const auto unreserved = [](uint8_t b) {
+        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+            || b == '_' || b == '~';
+    };
+    JEVString encoded;
+    encoded.reserve(text.length());
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const uint8_t b = text.charAt(i);
+        if (unreserved(b)) {
+            encoded.append(char(b));
+        } else {
+            const char escape[3] = { '%', kDigitAlphabet[b >> 4], kDigitAlphabet[b & 0xF] };
+            encoded.append(escape, 3);
+        }
+    }
+    return encoded;
 }
 
 void decodeEscapes(JEVString& text, bool allowDecimal)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/string.h"
 
@@ -16,15 +17,19 @@ JEVString& trimWhiteSpace(JEVString& text);
 JEVString formatUnsigned(uint32_t value, uint32_t radix, uint32_t minimumDigits);
 // As formatUnsigned of the magnitude, with "-" in front of a negative value.
 JEVString formatSigned(int32_t value, uint32_t radix, uint32_t minimumDigits);
-// printf's "%4.<decimals>f": at least four characters, right-aligned with blanks.
+// printf's "%4.<decimals>f" in the "C" locale: at least four characters, right-aligned with
+// blanks.
 JEVString formatFixed(double value, uint32_t decimals);
 
 // Reads a signed integer in the given radix: surrounding white space is ignored, a leading
 // "-" or "+" is honoured, reading stops at the first byte that is not a digit, and radix 10
 // skips "," as a thousands separator. Arithmetic wraps at 32 bits; unreadable text gives 0.
 int32_t parseInteger(const JEVString& text, uint32_t radix = 10);
-// The C library's reading of a leading number (after white space); 0 when there is none.
+// The leading number (after white space) as the C library reads it in the "C" locale, whatever
+// locale the host process has set; 0 when there is none, an infinity when it is too large.
 double parseReal(const JEVString& text);
+// The value truncated toward zero, or nothing when it is NaN, infinite or outside int64_t.
+std::optional<int64_t> truncatedInteger(double value);
 
 // Replaces unsafe bytes by "%" and two upper-case hex digits; "/", ":" and "~" only when
 // `encodeReserved` is set.
@@ -34,6 +39,12 @@ bool urlEncodeInPlace(JEVString& text, bool encodeReserved);
 
 // Markup characters and bytes 0x80..0xFF become entities.
 JEVString htmlEncode(const JEVString& text);
+// Only the five markup characters & < > " ' become entities; every other byte stays, so UTF-8
+// text survives. For visitor data written into a page.
+JEVString htmlEscape(const JEVString& text);
+// Every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") becomes "%" and two
+// upper-case hex digits: safe as a URL's path segment or query value.
+JEVString percentEncode(const JEVString& text);
 // Named entities of the module's table become their bytes; anything else stays.
 JEVString htmlDecode(const JEVString& text);
 

@@ -38,7 +38,7 @@ struct StatusReason {
 };
 constexpr StatusReason kReasons[] = { { 200, "OK" }, { 401, "Unauthorized" }, { 404, "Not Found" } };
 
-JEVString nowAsHttpDate() { return formatDateTime(JEVDateTime::now(), httpDateFormat(), false, JEVDecimal()); }
+JEVString nowAsHttpDate() { return httpDate(JEVDateTime::nowInGmt()); }
 
 void appendLine(JEVString& text, const char* name, const JEVString& value)
 {

@@ -31,6 +31,11 @@ bool movePath(const char* from, const char* to);
 // Fails for a read-only file.
 bool removeFile(const char* path);
 bool removeFolder(const char* path);
+// True for a symbolic link (on Windows any reparse point: links and junctions), trailing
+// separators ignored; the link itself is looked at, never its target.
+bool pathIsLink(const char* path);
+// Removes the link itself, never what it points at.
+bool removeLink(const char* path);
 // Calls `visit` with each entry name of the folder, "." and ".." included, in the order the
 // system gives them; false when the folder cannot be enumerated.
 bool listFolder(const char* folderPath, const std::function<void(const char* name)>& visit);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 
@@ -87,6 +88,29 @@ bool removeFile(const char* path)
 }
 
 bool removeFolder(const char* path) { return ::rmdir(path) == 0; }
+
+namespace {
+// The path without trailing separators: with one, the system would look through a link.
+std::string withoutTrailingSeparators(const char* path)
+{
+    std::string text(path);
+    while (text.size() > 1 && text.back() == kPathSeparator)
+        text.pop_back();
+    return text;
+}
+}  // namespace
+
+bool pathIsLink(const char* path)
+{
+    struct stat status;
+    return ::lstat(withoutTrailingSeparators(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool removeLink(const char* path)
+{
+    const std::string link = withoutTrailingSeparators(path);
+    return pathIsLink(link.c_str()) && ::unlink(link.c_str()) == 0;
+}
 
 bool listFolder(const char* folderPath, const std::function<void(const char* name)>& visit)
 {

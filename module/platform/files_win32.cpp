@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/files.h"
 
@@ -40,6 +41,35 @@ bool movePath(const char* from, const char* to) { return MoveFileA(from, to) != 
 bool removeFile(const char* path) { return std::remove(path) == 0; }
 
 bool removeFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+
+namespace {
+std::string withoutTrailingSeparators(const char* path)
+{
+    std::string text(path);
+    while (text.size() > 1 && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    return text;
+}
+}  // namespace
+
+bool pathIsLink(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(withoutTrailingSeparators(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool removeLink(const char* path)
+{
+    // A link to a folder (or a junction) is removed as a folder, a link to a file as a file;
+    // neither call touches the target.
+    const std::string link = withoutTrailingSeparators(path);
+    const DWORD attributes = GetFileAttributesA(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return RemoveDirectoryA(link.c_str()) != 0;
+    return DeleteFileA(link.c_str()) != 0;
+}
 
 bool listFolder(const char* folderPath, const std::function<void(const char* name)>& visit)
 {

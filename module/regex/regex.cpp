@@ -1,5 +1,6 @@
 #include "regex/regex.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/field_splitter.h"
@@ -241,6 +242,7 @@ struct Subject {
     const uint8_t* bytes;
     uint32_t length;
     uint64_t& visits;
+    uint64_t search;  // tells the leaves' remembered runs of this subject from older ones
 };
 
 int32_t matchNode(const JEVRegexNode& node, const Subject& subject, uint32_t position);
@@ -273,20 +275,34 @@ int32_t finishMatch(const JEVRegexNode& node, const Subject& subject, uint32_t p
     return int32_t(current - position);
 }
 
-// A leaf takes one byte per repetition, so its repetitions run as one tight loop.
+// Where the run of bytes the leaf accepts, starting at `position`, ends.
+uint32_t runEnd(const JEVRegexNode& node, const Subject& subject, uint32_t position)
+{
+    JEVRegexNode::Run& run = node.run;
+    if (run.search == subject.search && run.start <= position && position <= run.end)
+        return run.end;
+    uint32_t end = position;
+    while (end < subject.length && node.accepts(subject.bytes[end]))
+        ++end;
+    subject.visits += end - position;
+    run = JEVRegexNode::Run { subject.search, position, end };
+    return end;
+}
+
+// A leaf takes one byte per repetition, so its repetitions are the run of accepted bytes.
 inline int32_t matchLeaf(const JEVRegexNode& node, const Subject& subject, uint32_t position)
 {
     ++subject.visits;
     if ((node.flags & JEVRegexNode::AnchorStart) && position > 0 && !isLineBreak(subject.bytes[position - 1]))
         return -1;
-    const uint32_t limit = !isRepeatable(node) ? 1 : (node.maximum != 0 ? node.maximum : UINT32_MAX);
-    uint32_t count = 0;
-    uint32_t current = position;
-    while (count < limit && current < subject.length && node.accepts(subject.bytes[current])) {
-        ++count;
-        ++current;
+    uint32_t count;
+    if (!isRepeatable(node)) {
+        count = position < subject.length && node.accepts(subject.bytes[position]) ? 1 : 0;
+    } else {
+        const uint32_t limit = node.maximum != 0 ? node.maximum : UINT32_MAX;
+        count = std::min(limit, runEnd(node, subject, position) - position);
     }
-    return finishMatch(node, subject, position, count, current);
+    return finishMatch(node, subject, position, count, position + count);
 }
 
 // One repetition of a sequence: every child in turn, each where the previous one ended.
@@ -392,7 +408,7 @@ int32_t JEVRegex::compile(const JEVString& pattern)
 bool JEVRegex::search(const JEVString& text, uint32_t start)
 {
     visits_ = 0;
-    const Subject subject { text.bytes(), text.length(), visits_ };
+    const Subject subject { text.bytes(), text.length(), visits_, ++searches_ };
     // A pattern that starts with "^" can only match at a line start; other positions would
     // fail at the anchor anyway.
     const bool lineStartsOnly = root_.children.count() > 0 && (root_.children[0]->flags & JEVRegexNode::AnchorStart);
@@ -409,6 +425,20 @@ bool JEVRegex::search(const JEVString& text, uint32_t start)
         }
     }
     return false;
+}
+
+bool JEVRegex::matchesWhole(const JEVString& text)
+{
+    visits_ = 0;
+    const Subject subject { text.bytes(), text.length(), visits_, ++searches_ };
+    if (subject.length == 0)
+        return false;  // as search, which finds nothing in an empty subject
+    const int32_t matched = matchNode(root_, subject, 0);
+    if (matched < 0)
+        return false;
+    matchStart_ = 0;
+    matchLength_ = uint32_t(matched);
+    return matchLength_ == subject.length;
 }
 
 namespace {

@@ -39,6 +39,16 @@ public:
     uint8_t maximum = 1;  // 0: no limit
     uint8_t set[32] = {};
     uint8_t acceptance[256] = {};
+
+    // The run of accepted bytes a repeated leaf found last. Matching never backtracks, so a
+    // match asks a leaf at ever later positions: reusing the run's end makes every byte be
+    // scanned once per leaf. `search` tells which search the run belongs to.
+    struct Run {
+        uint64_t search = 0;
+        uint32_t start = 0;
+        uint32_t end = 0;
+    };
+    mutable Run run;
 };
 
 class JEVRegex : public JEVObject {
@@ -49,8 +59,12 @@ public:
     // The leftmost match at or after `start`; false when there is none or start is past the end.
     bool search(const JEVString& subject, uint32_t start = 0);
     bool matchSpan(uint32_t& start, uint32_t& length) const;
+    // True when the match at position 0 spans the whole, non-empty subject: what `search`
+    // would find as a match starting at 0 and ending at the end, in time linear in the
+    // subject's length times the pattern's size.
+    bool matchesWhole(const JEVString& subject);
 
-    // Node visits of the last search, for checking that matching stays linear.
+    // Node visits and scanned bytes of the last search, for checking that matching stays linear.
     uint64_t lastSearchVisits() const { return visits_; }
     // Nodes in the compiled tree, the root included.
     uint32_t nodeCount() const;
@@ -60,4 +74,5 @@ private:
     uint32_t matchStart_ = 0;
     uint32_t matchLength_ = 0;
     uint64_t visits_ = 0;
+    uint64_t searches_ = 0;
 };

@@ -83,8 +83,8 @@ ResultCode infoDumperTag(HostContext& host, JEVString& output)
     table.row("URL Path Argument List", listOf(host, host::pathArgumentAt, true));
     for (const char* variable : kCgiVariables) {
         JEVString value = host::cgiVariable(host, variable);
-        if (!value.isEmpty() && JEVString(variable) == kPasswordVariable)
-            value = kHiddenValue;
+        // Every CGI value is the visitor's to choose (user agent, referrer, query...).
+        value = !value.isEmpty() && JEVString(variable) == kPasswordVariable ? JEVString(kHiddenValue) : htmlEncode(value);
         table.row(JEVString("CGI ").append(variable).text(), value);
     }
     output.append("\r\n</table>").append("\r\n</jevDoNotProcess>\r\n");

@@ -1,7 +1,5 @@
 // jevJulianDay: writes calendar components of a fractional day number, or computes the
 // fractional day number of a date and time, optionally moved by a relative step.
-#include <cmath>
-
 #include "core/tag_parameters.h"
 #include "datetime/date_format.h"
 #include "foundation/text_utilities.h"
@@ -65,7 +63,9 @@ DateComponent componentFor(const JEVString& keyword)
     return DateComponent::Date;
 }
 
-uint32_t wholeNumber(const JEVString& text) { return uint32_t(int64_t(std::trunc(parseReal(text)))); }
+// Truncated and taken modulo 2^32 as the calendar arithmetic expects; a value that is not a
+// finite number in range counts as 0.
+uint32_t wholeNumber(const JEVString& text) { return uint32_t(truncatedInteger(parseReal(text)).value_or(0)); }
 
 uint32_t monthNumber(const JEVString& text)
 {

@@ -50,9 +50,15 @@ ResultCode readPassPhrase(HostContext& host, JEVString& passPhrase)
     if (stream == nullptr)
         return reportError(host, message, hint, inaccessible);
     passPhrase.clear();
+    // A stream may yield less than its reported size (a special file, one shrinking as it is
+    // read): a line that moves nowhere ends the reading.
     const uint32_t size = stream->Size();
-    while (stream->Position() < size)
+    while (stream->Position() < size) {
+        const uint32_t before = stream->Position();
         passPhrase.append(stream->ReadLine());
+        if (stream->Position() == before)
+            break;
+    }
     delete stream;
     passPhrase.trimTrailingAny(kWhiteSpace);
     return result::kSuccess;
@@ -119,6 +125,9 @@ ResultCode encryptUrlTag(HostContext& host, JEVString& output)
         return result::kMissingParameter;
     const JEVString expiration = optionalText(host, kExpirationParam, "0");
     const JEVString mimeType = optionalText(host, kMimeTypeParam, JEVString());
+    if (!fileServerKey().usable())
+        return reportError(host, "The file link cannot be encrypted.",
+            "The module has no file-serving key; see the host log.", result::kGeneralFailure);
     JEVString reference(expiration);
     reference.append('|').append(mimeType).append('|').append(url);
     output.append(linkBase(url)).append(kFileServerAddress)

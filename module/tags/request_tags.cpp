@@ -1,8 +1,10 @@
 // jevRequest, jevPathArgument and jevPostArgument/jevFieldContent: request data written into
-// the page exactly as the host gives it.
+// the page, encoded as the "encoding" parameter says (HTML entities unless the page asks
+// otherwise). The page author's own default value is written as it is.
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "foundation/text_utilities.h"
+#include "tags/echo_encoding.h"
 #include "tags/handlers.h"
 #include "tags/list_modes.h"
 
@@ -63,16 +65,19 @@ ResultCode argumentTag(HostContext& host, JEVString& output, const ArgumentSourc
     const JEVString delimiter = listDelimiter(host, kDelimiterParam, list);
     if ((!modeGiven || mode.name().isEmpty()) && !nameGiven)
         return result::kMissingParameter;
+    EchoEncoding encoding;
+    if (!echoEncodingOf(host, encoding))
+        return result::kInvalidKeyword;
 
     JEVString collected;
     if (list != ListMode::None) {
         NamedValue entry;
         for (uint32_t index = 0; source.byPosition(host, index, entry); ++index)
-            appendListEntry(collected, delimiter, list, entry.name, entry.value);
+            appendListEntry(collected, delimiter, list, encodeEcho(entry.name, encoding), encodeEcho(entry.value, encoding));
     } else {
         JEVString value;
         for (uint32_t occurrence = 0; source.byName(host, name, occurrence, value); ++occurrence)
-            appendListItem(collected, delimiter, value);
+            appendListItem(collected, delimiter, encodeEcho(value, encoding));
         if (collected.isEmpty())
             collected = fallback;
     }
@@ -87,14 +92,19 @@ ResultCode requestTag(HostContext& host, JEVString& output)
     JEVIdentifier data;
     if (!requiredIdentifier(host, kDataParam, data))
         return result::kMissingParameter;
+    EchoEncoding encoding;
+    if (!echoEncodingOf(host, encoding))
+        return result::kInvalidKeyword;
     for (const RequestItem& item : kRequestItems) {
         if (item.keyword != data)
             continue;
+        JEVString value;
         switch (item.source) {
-        case Source::Cgi: output.append(host::cgiVariable(host, item.cgiVariable)); break;
-        case Source::VirtualHost: output.append(host::virtualHost(host)); break;
-        case Source::PageId: output.append(formatUnsigned(host::pageId(host), 10, 1)); break;
+        case Source::Cgi: value = host::cgiVariable(host, item.cgiVariable); break;
+        case Source::VirtualHost: value = host::virtualHost(host); break;
+        case Source::PageId: value = formatUnsigned(host::pageId(host), 10, 1); break;
         }
+        output.append(encodeEcho(value, encoding));
         return result::kSuccess;
     }
     output.clear();

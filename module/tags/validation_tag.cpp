@@ -1,8 +1,10 @@
 // jevValidateData: checks one value as a whole number, a real number, a calendar date, or text
 // in a format (URL, e-mail address, regular expression), writes it when it passes, and writes
 // "invalid data" or redirects to a failure page when it does not.
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
@@ -47,16 +49,40 @@ bool allDigits(const JEVString& text, uint32_t allowedPoints)
     return true;
 }
 
-uint32_t unsignedOf(const JEVString& text) { return uint32_t(int64_t(std::trunc(parseReal(text)))); }
+// A bound as a whole number (read as a real, truncated); nothing when it is not finite or
+// does not fit 64 bits.
+std::optional<int64_t> wholeBound(const JEVString& text) { return truncatedInteger(parseReal(text)); }
+
+// A bound that is given must be a finite whole number in range, and the value within it.
+bool withinIntegerBound(HostContext& host, const JEVIdentifier& parameter, int64_t value, bool upper)
+{
+    const JEVString text = optionalText(host, parameter, JEVString());
+    if (text.isEmpty())
+        return true;
+    const std::optional<int64_t> bound = wholeBound(text);
+    return bound && (upper ? value <= *bound : *bound <= value);
+}
 
 bool integerValid(HostContext& host, const JEVString& data)
 {
     if (!allDigits(data, 0))
         return false;
-    const uint32_t value = unsignedOf(data);
-    const JEVString upper = optionalText(host, kUpperBoundParam, JEVString());
-    const JEVString lower = optionalText(host, kLowerBoundParam, JEVString());
-    return !(!upper.isEmpty() && unsignedOf(upper) < value) && !(!lower.isEmpty() && value < unsignedOf(lower));
+    int64_t value = 0;
+    const char* end = data.text() + data.length();
+    const auto read = std::from_chars(data.text(), end, value);
+    if (read.ec != std::errc() || read.ptr != end)
+        return false;  // too large for any bound to mean anything
+    return withinIntegerBound(host, kUpperBoundParam, value, true)
+        && withinIntegerBound(host, kLowerBoundParam, value, false);
+}
+
+bool withinRealBound(HostContext& host, const JEVIdentifier& parameter, double value, bool upper)
+{
+    const JEVString text = optionalText(host, parameter, JEVString());
+    if (text.isEmpty())
+        return true;
+    const double bound = parseReal(text);
+    return std::isfinite(bound) && (upper ? value <= bound : bound <= value);
 }
 
 bool realValid(HostContext& host, const JEVString& data)
@@ -67,9 +93,8 @@ bool realValid(HostContext& host, const JEVString& data)
     if (!allDigits(digits, 1))
         return false;
     const double value = parseReal(data);
-    const JEVString upper = optionalText(host, kUpperBoundParam, JEVString());
-    const JEVString lower = optionalText(host, kLowerBoundParam, JEVString());
-    return !(!upper.isEmpty() && parseReal(upper) < value) && !(!lower.isEmpty() && value < parseReal(lower));
+    return std::isfinite(value) && withinRealBound(host, kUpperBoundParam, value, true)
+        && withinRealBound(host, kLowerBoundParam, value, false);
 }
 
 struct DateRules {
@@ -120,21 +145,25 @@ bool dateValid(HostContext& host, const JEVString& data)
     if (upperSpan.isEmpty() && lowerSpan.isEmpty())
         return true;
     const double today = JEVJulianDate::now().dayNumber();
-    if (!upperSpan.isEmpty() && today + parseReal(upperSpan) < day)
+    const double ahead = upperSpan.isEmpty() ? 0 : parseReal(upperSpan);
+    const double behind = lowerSpan.isEmpty() ? 0 : parseReal(lowerSpan);
+    if (!std::isfinite(ahead) || !std::isfinite(behind))
         return false;
-    return !(!lowerSpan.isEmpty() && day < today - parseReal(lowerSpan));
+    if (!upperSpan.isEmpty() && today + ahead < day)
+        return false;
+    return !(!lowerSpan.isEmpty() && day < today - behind);
 }
 
 bool patternValid(HostContext& host, const JEVString& data, const JEVString& pattern)
 {
     JEVRegex regex;
     if (regex.compile(pattern) != 0) {
+        // A pattern that cannot be checked lets nothing through.
         reportError(host, "The compilation of the regular expression failed.",
             "Carefully check the syntax of the regular expression for misplaced symbols.", result::kSuccess);
-        return true;
+        return false;
     }
-    uint32_t start, length;
-    return regex.search(data, 0) && regex.matchSpan(start, length) && start == 0 && length == data.length();
+    return regex.matchesWhole(data);
 }
 
 // Text after the first occurrence of `marker`.

@@ -84,12 +84,17 @@ TEST_F(Dispatch, OnlyAnExactNoPreferenceDisablesATag)
     EXPECT_EQ(fake.page, "Hello");
 }
 
-TEST_F(Dispatch, ThePreferenceIsNamedExactlyAsTheHostReportedTheTag)
+TEST_F(Dispatch, ThePreferenceIsNamedAsTheTagIsRegisteredWhateverTheCaseOfThePage)
 {
     fake.preferences = { { "jevHello", "no" } };
-    run("JEVHELLO");
-    EXPECT_EQ(fake.callsTo(selector::kRegionPreference).at(0).first, "JEVHELLO");
-    EXPECT_EQ(handled.size(), 1u);
+    for (const char* written : { "JEVHELLO", "jevhello", "JevHello" }) {
+        SCOPED_TRACE(written);
+        fake.forgetCalls();
+        EXPECT_EQ(run(written), result::kSuccess);
+        EXPECT_EQ(fake.callsTo(selector::kRegionPreference).at(0).first, "jevHello");
+        EXPECT_TRUE(handled.empty());
+        EXPECT_EQ(fake.page, "");
+    }
 }
 
 TEST_F(Dispatch, UnknownTagsAnswerSuccessAndWriteNothing)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crypto/base64.h"
+#include "crypto/sha1.h"
 #include "crypto/short_text.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(ShortText, SizesFreshnessAndKeys)
 {
     const JEVString key("0123456789abcdef");
     const struct { size_t length; size_t characters; } cases[] = {
-        { 0, 16 }, { 1, 24 }, { 8, 24 }, { 9, 36 }, { 16, 36 },
+        { 0, 24 }, { 1, 32 }, { 8, 32 }, { 9, 44 }, { 16, 44 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(encryptShortText(std::string(c.length, 's').c_str(), key).length(), c.characters) << c.length;
@@ -126,4 +127,46 @@ TEST(ShortText, SizesFreshnessAndKeys)
     EXPECT_FALSE(decryptShortText("", key, plain));
     ASSERT_TRUE(decryptShortText(encryptShortText("", key), key, plain));
     EXPECT_EQ(plain.size(), 0u);
+}
+
+TEST(ShortText, AnyChangedBitIsRefused)
+{
+    const JEVString key("0123456789abcdef");
+    const JEVByteBuffer genuine = base64Decode(encryptShortText("level=01", key));
+    JEVByteBuffer plain;
+    for (uint32_t bit = 0; bit < genuine.size() * 8; ++bit) {
+        JEVByteBuffer forged(genuine);
+        forged.data()[bit / 8] ^= uint8_t(1u << (bit % 8));
+        EXPECT_FALSE(decryptShortText(base64EncodeUnbroken(forged.data(), forged.size()), key, plain)) << "bit " << bit;
+    }
+    for (uint32_t cut = 1; cut <= 6; ++cut)
+        EXPECT_FALSE(decryptShortText(base64EncodeUnbroken(genuine.data(), genuine.size() - cut), key, plain))
+            << "tag cut by " << cut;
+}
+
+TEST(ShortText, TextsWithoutATagAreRefused)
+{
+    // The form used before texts carried a tag: the cipher text alone.
+    const JEVString key("0123456789abcdef");
+    const JEVString text("visitor 42");
+    const JEVByteBuffer untagged = cfbEncrypt(key.bytes(), key.length(), text.bytes(), text.length(), 0x00);
+    JEVByteBuffer plain;
+    EXPECT_FALSE(decryptShortText(base64EncodeUnbroken(untagged.data(), untagged.size()), key, plain));
+}
+
+TEST(HmacSha1, Rfc2202Vectors)
+{
+    const auto hex = [](const Sha1Digest& d) {
+        std::string text;
+        for (uint8_t b : d.bytes)
+            text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+        return text;
+    };
+    const std::string key1(20, '\x0b');
+    EXPECT_EQ(hex(hmacSha1(key1.data(), key1.size(), "Hi There", 8)), "b617318655057264e28bc0b6fb378c8ef146be00");
+    EXPECT_EQ(hex(hmacSha1("Jefe", 4, "what do ya want for nothing?", 28)), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    const std::string key6(80, '\xaa');
+    const std::string message6 = "Test Using Larger Than Block-Size Key - Hash Key First";
+    EXPECT_EQ(hex(hmacSha1(key6.data(), key6.size(), message6.data(), message6.size())),
+        "aa4ae5e15272d00e95705637ce8a3b55ed402112");
 }

@@ -111,6 +111,23 @@ TEST_F(FileSystemItem, DeletesFoldersDepthFirstButNotReadOnlyFiles)
     EXPECT_TRUE(JEVFolderSpecification(path("empty-but-missing")).Delete() == false);
 }
 
+TEST_F(FileSystemItem, DeletingAFolderRemovesLinksButNeverWhatTheyPointAt)
+{
+    std::filesystem::create_directories(root / "outside");
+    write("outside/precious.txt", "keep");
+    std::filesystem::create_directories(root / "tree");
+    std::error_code failed;
+    std::filesystem::create_directory_symlink(root / "outside", root / "tree" / "folder-link", failed);
+    if (!failed)
+        std::filesystem::create_symlink(root / "outside" / "precious.txt", root / "tree" / "file-link", failed);
+    if (failed)
+        GTEST_SKIP() << "links cannot be made here: " << failed.message();
+
+    EXPECT_TRUE(JEVFolderSpecification(path("tree")).Delete());
+    EXPECT_FALSE(std::filesystem::exists(root / "tree"));
+    EXPECT_EQ(read("outside/precious.txt"), "keep");
+}
+
 TEST_F(FileSystemItem, HiddenEntries)
 {
     EXPECT_TRUE(JEVFileSystemItem(path("missing")).IsHidden()) << "unreadable attributes read as hidden";

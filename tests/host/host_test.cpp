@@ -104,7 +104,7 @@ TEST_F(Site, AttributesInEveryQuotingStyleKeepTheirOrder)
 TEST_F(Site, StopEndsThePageOnlyForATagThatRedirects)
 {
     jevhost::Request r = request("", "v=%3CjevStop%3E");
-    EXPECT_EQ(render(r, "a<jevPostArgument name=v>b"), "a<jevStop>b");
+    EXPECT_EQ(render(r, "a<jevPostArgument name=v encoding=none>b"), "a<jevStop>b");
     EXPECT_EQ(render(r, "a<jevSetResponseHeader name=X>x<jevRedirect url=/y>z</jevSetResponseHeader>b"), "a");
 }
 

@@ -96,3 +96,42 @@ TEST(RegexMatch, StartBeyondTheSubjectFindsNothing)
     EXPECT_TRUE(fresh.matchSpan(start, length));
     EXPECT_EQ(start + length, 0u);
 }
+
+TEST(RegexMatch, WholeMatchesAgreeWithSearch)
+{
+    const struct { const char* pattern; const char* subject; } cases[] = {
+        { kEmailPattern, "someone@example.com" }, { kEmailPattern, "x someone@example.com" },
+        { "(a|b)*c", "ababc" }, { "(a|b)*c", "ababcx" }, { "(a|b)*c", "xc" }, { "a*", "aaa" }, { "a*", "" },
+        { "[ab]*c", "abc" }, { "x{2,3}", "xxxx" }, { "^a$", "a" }, { "(ab){2,3}$", "ababab" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on " + c.subject);
+        JEVRegex searched, anchored;
+        ASSERT_EQ(searched.compile(c.pattern), 0);
+        ASSERT_EQ(anchored.compile(c.pattern), 0);
+        uint32_t start = 0, length = 0;
+        const JEVString subject(c.subject);
+        const bool whole = searched.search(subject, 0) && searched.matchSpan(start, length) && start == 0
+            && length == subject.length();
+        EXPECT_EQ(anchored.matchesWhole(subject), whole);
+    }
+}
+
+TEST(RegexMatch, WholeMatchWorkIsLinearInTheSubject)
+{
+    // Patterns whose failed attempts would rescan the rest of the subject at every step.
+    const struct { const char* pattern; char filler; } cases[] = {
+        { "(a|b)*c", 'a' }, { "([ab]*c|a)*", 'a' }, { "(a*b|a)*", 'a' }, { "([ab]*c|a)*d", 'a' },
+        { kEmailPattern, 'a' }, { "(x[a-z]*y|[a-z])*$", 'q' },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        JEVRegex regex;
+        ASSERT_EQ(regex.compile(c.pattern), 0);
+        for (const uint32_t size : { 1000u, 100000u }) {
+            const std::string subject(size, c.filler);
+            regex.matchesWhole(JEVString(subject.data(), size));
+            EXPECT_LE(regex.lastSearchVisits(), uint64_t(4) * (size + 1) * regex.nodeCount()) << size;
+        }
+    }
+}

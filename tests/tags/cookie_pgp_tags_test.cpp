@@ -45,7 +45,7 @@ TEST(SetCookie, ValueLimitsWithAndWithoutEncryption)
         }
         const std::string header = setCookieHeader(host);
         const std::string value = header.substr(4, header.find(';') - 4);
-        EXPECT_EQ(value.size(), c.encrypt ? 3992u : 4000u);
+        EXPECT_EQ(value.size(), 4000u);
         EXPECT_EQ(header.find_first_of("\r\n"), std::string::npos);
         EXPECT_EQ(header.substr(header.find(';')), "; path=/; domain=www.example.com; ");
     }

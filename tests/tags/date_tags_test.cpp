@@ -95,6 +95,7 @@ TEST_F(DateTags, UnreadableValuesAreComputedThrough)
 {
     EXPECT_FALSE(run("jevDate", { { "value", "garbage" } }).empty()) << "computed through, never a crash";
     EXPECT_EQ(run("jevDate", { { "value", "20021325000000" } }), "Saturday, January 25, 2003") << "month 13";
+    EXPECT_EQ(run("jevDate", { { "value", "20020001000000" } }), "Thursday, November 29, 2001") << "month 0";
     EXPECT_FALSE(run("jevDate", {}).empty()) << "the current date";
 }
 

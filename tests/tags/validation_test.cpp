@@ -103,15 +103,32 @@ TEST(ValidateData, TextFormats)
     });
 }
 
-TEST(ValidateData, BadPatternIsReportedAndPasses)
+TEST(ValidateData, BadPatternIsReportedAndLetsNothingThrough)
 {
     TestHost host;
     host.parameters = { { "data", "x" }, { "format", "regularexpression" }, { "regularExpression", "(a(b))" } };
     EXPECT_EQ(host.runTag("jevValidateData"), result::kSuccess);
-    EXPECT_EQ(host.page, "x");
+    EXPECT_EQ(host.page, "invalid data");
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0].first, "The compilation of the regular expression failed.");
     EXPECT_EQ(host.errors[0].second, "Carefully check the syntax of the regular expression for misplaced symbols.");
+}
+
+TEST(ValidateData, NumbersAndBoundsCompareWithoutWrapAround)
+{
+    expectVerdicts({
+        { { { "data", "99999999999999999999" }, { "type", "integer" }, { "upperBound", "5" } }, false },
+        { { { "data", "99999999999999999999" }, { "type", "integer" } }, false },
+        { { { "data", "4294967297" }, { "type", "integer" }, { "upperBound", "10" } }, false },
+        { { { "data", "9223372036854775807" }, { "type", "integer" }, { "lowerBound", "9223372036854775000" } }, true },
+        { { { "data", "3" }, { "type", "integer" }, { "lowerBound", "-5" } }, true },
+        { { { "data", "3" }, { "type", "integer" }, { "upperBound", "1e30" } }, false },
+        { { { "data", "3" }, { "type", "integer" }, { "upperBound", "inf" } }, false },
+        { { { "data", "3" }, { "type", "integer" }, { "lowerBound", "nan" } }, false },
+        { { { "data", "3" }, { "type", "real" }, { "upperBound", "nan" } }, false },
+        { { { "data", std::string(400, '9') }, { "type", "real" } }, false },
+        { { { "data", "01-01-2000" }, { "type", "date" }, { "upperSpan", "inf" } }, false },
+    });
 }
 
 TEST(ValidateData, DisplayAndFailureRedirect)
