@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "regex/regex.h"
+#include "test_host.h"
 
 namespace {
 
@@ -55,3 +56,19 @@ static void BM_EmailPatternStdRegex(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(addresses().size()));
 }
 BENCHMARK(BM_EmailPatternStdRegex)->Unit(benchmark::kMillisecond);
+
+// jevValidateData with a pattern whose failed attempts could rescan the value: 1 MB of visitor
+// data through the whole tag, ending in a byte the pattern refuses.
+static void BM_PatternValidationOneMegabyte(benchmark::State& state)
+{
+    TestHost host;
+    const std::string data = std::string(1 << 20, 'a') + "x";
+    host.parameters = { { "data", data }, { "format", "regularExpression" }, { "regularExpression", "([ab]*c|a)*c" } };
+    for (auto _ : state) {
+        host.forgetCalls();
+        host.runTag("jevValidateData");
+        benchmark::DoNotOptimize(host.page);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(BM_PatternValidationOneMegabyte)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(ParseInteger, ReadsUpToTheFirstByteThatIsNoDigit)
 {
     const struct { const char* text; uint32_t radix; int32_t expected; } cases[] = {
@@ -100,4 +102,59 @@ TEST(JEVIPv4Address, ParsesDottedQuads)
         EXPECT_EQ(kept.address(), 0x09090909u);
     }
     EXPECT_EQ(JEVIPv4Address("1.2.3").address(), 0u);
+}
+
+#include <clocale>
+#include <string>
+
+#include "foundation/decimal.h"
+
+// Sets a comma-decimal locale for the process, as some hosts do, and puts "C" back afterwards.
+class CommaDecimalLocale : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr && std::setlocale(LC_ALL, "German_Germany.1252") == nullptr)
+            GTEST_SKIP() << "no comma-decimal locale on this machine";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaDecimalLocale, NumbersReadAndWriteWithAPoint)
+{
+    EXPECT_EQ(parseReal("1.5"), 1.5);
+    EXPECT_EQ(parseReal(" -2.25e1x"), -22.5);
+    EXPECT_EQ(str(formatFixed(1.5, 2)), "1.50");
+    EXPECT_EQ(str(JEVDecimal(2.5).toText()), "2.5");
+}
+
+TEST(ParseReal, ReadsTheLeadingNumberAsTheCLibraryDoes)
+{
+    const struct { const char* text; double value; } cases[] = {
+        { "  2.5e2xyz", 250.0 }, { "abc", 0.0 }, { "+7", 7.0 }, { "-.5", -0.5 }, { "\t\n3", 3.0 }, { "", 0.0 },
+        { "+-1", 0.0 }, { "1e-400", 0.0 }, { "5.", 5.0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseReal(c.text), c.value);
+    }
+    EXPECT_EQ(parseReal("1e400"), HUGE_VAL);
+    EXPECT_EQ(parseReal("-inf"), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(parseReal("nan")));
+}
+
+TEST(TruncatedInteger, IsDefinedForEveryDouble)
+{
+    EXPECT_EQ(truncatedInteger(-7.9), -7);
+    EXPECT_EQ(truncatedInteger(9223372036854774784.0), 9223372036854774784);
+    EXPECT_EQ(truncatedInteger(-9223372036854775808.0), INT64_MIN);
+    for (double outside : { 9223372036854775808.0, 1e30, -1e30, HUGE_VAL, -HUGE_VAL, std::nan("") })
+        EXPECT_FALSE(truncatedInteger(outside).has_value()) << outside;
+}
+
+TEST(HtmlEscape, OnlyTheFiveMarkupCharactersChange)
+{
+    EXPECT_EQ(str(htmlEscape("<a href=\"x\">Tom & Jerry's</a> \xC3\xA9")),
+        "&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt; \xC3\xA9");
+    EXPECT_EQ(str(percentEncode("a b/\xC3\xA9~-_.\r")), "a%20b%2F%C3%A9~-_.%0D");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "crypto/base64.h"
 #include "crypto/short_text.h"
 #include "foundation/text_utilities.h"
 #include "test_host.h"
@@ -198,4 +199,154 @@ TEST(EncryptUrl, LinksToTheFileServerWithAnEncodedReference)
             EXPECT_EQ(str(text), std::string("0|application/pdf|") + c.url);
         }
     }
+}
+
+TEST(EchoEncoding, VisitorDataIsEncodedForThePageUnlessAskedOtherwise)
+{
+    const std::string hostile = "<script>alert('x')</script>&\"";
+    const struct { const char* encoding; const char* written; } encodings[] = {
+        { nullptr, "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;" },
+        { "entity", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;&quot;" },
+        { "URL", "%3Cscript%3Ealert%28%27x%27%29%3C%2Fscript%3E%26%22" },
+        { "none", "<script>alert('x')</script>&\"" },
+    };
+    const struct { const char* tag; TestHost::Entries parameters; } tags[] = {
+        { "jevPathArgument", { { "name", "x" } } },
+        { "jevPostArgument", { { "name", "x" } } },
+        { "jevFieldContent", { { "name", "x" } } },
+        { "jevRequest", { { "data", "userAgent" } } },
+        { "jevGetCookie", { { "name", "x" } } },
+    };
+    for (const auto& tag : tags)
+        for (const auto& encoding : encodings) {
+            SCOPED_TRACE(std::string(tag.tag) + " " + (encoding.encoding ? encoding.encoding : "(default)"));
+            TestHost host;
+            host.pathArguments = { { "x", hostile } };
+            host.formArguments = { { "x", hostile } };
+            host.cgi["HTTP_USER_AGENT"] = hostile;
+            host.cookies = { { "x", hostile } };
+            host.parameters = tag.parameters;
+            if (encoding.encoding)
+                host.parameters.push_back({ "encoding", encoding.encoding });
+            EXPECT_EQ(host.runTag(tag.tag), result::kSuccess);
+            EXPECT_EQ(host.page, encoding.written);
+        }
+}
+
+TEST(EchoEncoding, ListsEncodeNamesAndValuesButNotTheAuthorsDefault)
+{
+    TestHost host;
+    host.pathArguments = { { "<n>", "<v>" } };
+    host.parameters = { { "mode", "returnAll" } };
+    host.runTag("jevPathArgument");
+    EXPECT_EQ(host.page, "&lt;n&gt;: &lt;v&gt;");
+
+    TestHost fallback;
+    fallback.parameters = { { "name", "absent" }, { "defaultValue", "<i>none</i>" } };
+    fallback.runTag("jevPathArgument");
+    EXPECT_EQ(fallback.page, "<i>none</i>");
+}
+
+TEST(EchoEncoding, AnUnknownEncodingIsReportedAndWritesNothing)
+{
+    TestHost host;
+    host.pathArguments = { { "x", "<b>" } };
+    host.parameters = { { "name", "x" }, { "encoding", "base64" } };
+    EXPECT_EQ(host.runTag("jevPathArgument"), result::kInvalidKeyword);
+    EXPECT_EQ(host.page, "");
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].first, "The value &quot;base64&quot; is an invalid encoding value.");
+}
+
+TEST(SetCookie, ValuesThatWouldAddAttributesOrHeadersAreRefused)
+{
+    const char* const refused[] = { "x; Domain=evil.example; Secure", "a\r\nSet-Cookie: b=c", "a\nb", "nul\x01" };
+    for (const char* value : refused) {
+        SCOPED_TRACE(value);
+        TestHost host;
+        host.virtualHostValue = "example.org";
+        host.parameters = { { "name", "n" } };
+        host.body = value;
+        EXPECT_EQ(host.runTag("jevSetCookie"), result::kGeneralFailure);
+        EXPECT_TRUE(host.responseHeaders.empty());
+        EXPECT_EQ(host.errors.size(), 1u);
+    }
+    TestHost badName;
+    badName.parameters = { { "name", "n; Secure" }, { "defaultValue", "v" } };
+    EXPECT_EQ(badName.runTag("jevSetCookie"), result::kGeneralFailure);
+    EXPECT_TRUE(badName.responseHeaders.empty());
+
+    TestHost encrypted;
+    encrypted.parameters = { { "name", "n" }, { "useEncryption", "yes" } };
+    encrypted.body = "x; Domain=evil.example";
+    EXPECT_EQ(encrypted.runTag("jevSetCookie"), result::kSuccess) << "Base64 never holds a semicolon";
+    EXPECT_EQ(setCookieHeader(encrypted).find("Domain"), std::string::npos);
+}
+
+TEST(GetCookie, AForgedLevelIsRefused)
+{
+    TestHost setter;
+    setter.parameters = { { "name", "level" }, { "useEncryption", "yes" } };
+    setter.body = "level=01";
+    setter.runTag("jevSetCookie");
+    const std::string header = setCookieHeader(setter);
+    std::string encrypted = header.substr(6, header.find(';') - 6);
+    // Flip bits in the last block so that "01" would read "99" under plain cipher feedback.
+    JEVByteBuffer payload = base64Decode(encrypted.c_str());
+    const uint32_t digits = payload.size() - 6 - 8 + 6;  // the two digits of "level=01" in the cipher text
+    payload.data()[digits] ^= uint8_t('0' ^ '9');
+    payload.data()[digits + 1] ^= uint8_t('1' ^ '9');
+    const std::string forged = str(base64EncodeUnbroken(payload.data(), payload.size()));
+
+    TestHost reader;
+    reader.cookies = { { "level", forged } };
+    reader.parameters = { { "name", "level" }, { "useEncryption", "yes" }, { "defaultValue", "refused" } };
+    reader.runTag("jevGetCookie");
+    EXPECT_EQ(reader.page, "refused");
+}
+
+TEST(ResponseHeaders, NoHostIsEverHandedAControlByte)
+{
+    for (const std::string& value : { std::string("a\rb"), std::string("a\nb"), std::string("a\x7f"), std::string("a\0b", 3) }) {
+        TestHost host;
+        host.parameters = { { "name", "X-Test" } };
+        host.body = value;
+        host.runTag("jevSetResponseHeader");
+        EXPECT_TRUE(host.responseHeaders.empty());
+    }
+}
+
+TEST(HttpDates, AreInGmtWithTheOffsetInForce)
+{
+    const struct { const char* zone; const char* expiration; const char* expires; } cases[] = {
+        { "IST-5:30", "2452633", "Tue, 24 Dec 2002 18:30:00 GMT" },
+        { "EST5EDT", "2452459", "Thu, 04 Jul 2002 04:00:00 GMT" },   // summer time
+        { "EST5EDT", "2452633", "Wed, 25 Dec 2002 05:00:00 GMT" },
+        { "UTC", "2452633", "Wed, 25 Dec 2002 00:00:00 GMT" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedZone zone(c.zone);
+        if (!zone.matches())
+            continue;
+        TestHost host;
+        host.virtualHostValue = "example.org";
+        host.parameters = { { "name", "n" }, { "expiration", c.expiration }, { "defaultValue", "d" } };
+        host.runTag("jevSetCookie");
+        EXPECT_EQ(setCookieHeader(host), std::string("n=d; path=/; domain=example.org; expires=") + c.expires);
+    }
+}
+
+TEST(PgpTag, APassPhraseFileShorterThanItsReportedSizeEndsTheReading)
+{
+    // The kernel reports 4096 bytes for this file and gives a few.
+    const char* const shortFile = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::exists(shortFile))
+        GTEST_SKIP() << "no such file here";
+    TestHost encrypter;
+    encrypter.locations = { { "phrase.txt", shortFile } };
+    encrypter.parameters = { { "fileLocation", "phrase.txt" } };
+    encrypter.body = "text";
+    EXPECT_EQ(encrypter.runTag("jevPGP"), result::kSuccess);
+    EXPECT_EQ(encrypter.page.rfind("-----BEGIN PGP MESSAGE-----", 0), 0u);
 }

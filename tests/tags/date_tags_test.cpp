@@ -132,6 +132,11 @@ TEST_F(DateTags, JulianDayComputesFromFields)
         run("jevJulianDay", { { "month", "january" }, { "day", "1" }, { "year", "2003" } }));
     EXPECT_EQ(run("jevJulianDay", { { "month", "Janus" }, { "day", "x" }, { "year", "2003" } }),
         run("jevJulianDay", { { "month", "1" }, { "day", "0" }, { "year", "2003" } }));
+    // Numbers no whole number can hold count as 0, like unreadable text.
+    EXPECT_EQ(run("jevJulianDay", { { "month", "1" }, { "day", "1" }, { "year", "1e30" }, { "hour", "inf" } }),
+        run("jevJulianDay", { { "month", "1" }, { "day", "1" }, { "year", "0" }, { "hour", "0" } }));
+    EXPECT_EQ(run("jevJulianDay", { { "month", "nan" }, { "day", "-1e300" }, { "year", "2003" } }),
+        run("jevJulianDay", { { "month", "0" }, { "day", "0" }, { "year", "2003" } }));
 }
 
 TEST_F(DateTags, JulianDayRefusesUnknownUnitsButStillWrites)
