@@ -20,6 +20,8 @@ namespace jevhost {
 
 class DatabaseService {
 public:
+    // The database file, as opened.
+    const std::filesystem::path& file() const { return file_; }
     // Opens (creating when needed) the site's database file; false with a message.
     bool open(const std::filesystem::path& file, std::string& error);
     DatabaseService();

@@ -121,12 +121,8 @@ void Session::startCall()
 
 void Session::writeLog(LogLevel level, const std::string& text)
 {
-    // A log line stays one line, whatever the text it carries.
-    std::string line = text;
-    for (char& c : line)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    log.push_back(LogLine { level, line });
+    // A log line stays one harmless line, whatever the text it carries.
+    log.push_back(LogLine { level, escapeControlBytes(text) });
     if (onLog)
         onLog(log.back());
 }
@@ -239,7 +235,7 @@ uint32_t Session::answerResponse(uint32_t selector, const Call& call)
     const std::string first = selector == selector::kSetResponseStatus ? inOutText(call.first, call.firstSize)
                                                                        : call.firstText();
     const std::string second = call.secondText();
-    if (hasLineBreak(first) || hasLineBreak(second))
+    if (hasControlByte(first) || hasControlByte(second))
         return result::kUnknownFailure;
     switch (selector) {
     case selector::kSetResponseStatus:
@@ -250,7 +246,8 @@ uint32_t Session::answerResponse(uint32_t selector, const Call& call)
         askedForStatusOrRedirect = true;
         return result::kSuccess;
     case selector::kSetResponseHeader:
-        if (first.empty() || first.find(':') != std::string::npos)
+        // The server frames every response itself: two framings would desynchronise a proxy.
+        if (first.empty() || first.find(':') != std::string::npos || isFramingHeader(first))
             return result::kUnknownFailure;
         response_.headers.emplace_back(first, second);
         return result::kSuccess;

@@ -89,7 +89,7 @@ void passRawResponse(const std::string& raw, httplib::Response& response)
         const std::string value = line.substr(line.find_first_not_of(' ', colon + 1));
         if (sameName(name, "Content-Type"))
             type = value;
-        else if (!sameName(name, "Content-Length") && !hasLineBreak(value))
+        else if (!sameName(name, "Content-Length") && !hasControlByte(value))
             response.set_header(name, value);
     }
     response.set_content(raw.substr(headEnd + 4), type);

@@ -1,5 +1,9 @@
 #include "http_text.h"
 
+#include <cstdio>
+
+#include <ctime>
+
 #include <algorithm>
 #include <cctype>
 
@@ -169,6 +173,75 @@ bool parseBasicAuthorization(const std::string& header, std::string& user, std::
     return true;
 }
 
-bool hasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool hasControlByte(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::string escapeControlBytes(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || b == '\\') {
+            escaped += "\\x";
+            escaped += kHex[b >> 4];
+            escaped += kHex[b & 15];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool isFramingHeader(std::string_view name)
+{
+    for (const char* framing : { "Content-Length", "Transfer-Encoding", "Connection" })
+        if (sameName(name, framing))
+            return true;
+    return false;
+}
+
+bool validHostHeader(std::string_view host)
+{
+    std::string_view name = host;
+    const auto digitsOnly = [](std::string_view text) {
+        return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return false;
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && !(rest.front() == ':' && digitsOnly(rest.substr(1))))
+            return false;
+        return host.substr(1, close - 1).find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+        if (!digitsOnly(host.substr(colon + 1)))
+            return false;
+        name = host.substr(0, colon);
+    }
+    if (name.empty() || name.size() > 253 || name.front() == '.' || name.front() == '-')
+        return false;
+    return name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") == std::string_view::npos;
+}
+
+std::string httpDate(int64_t secondsSinceEpoch)
+{
+    static constexpr const char* kDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+    static constexpr const char* kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
+        "Nov", "Dec" };
+    const std::time_t instant = std::time_t(secondsSinceEpoch);
+    std::tm fields {};
+    gmtime_r(&instant, &fields);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[fields.tm_wday], fields.tm_mday,
+        kMonths[fields.tm_mon], fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    return text;
+}
 
 }  // namespace jevhost

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "request.h"
 
@@ -20,7 +21,16 @@ Entries parseCookies(const std::string& header);
 uint32_t stableHash(const std::string& text);
 // Decodes "Basic base64(user:password)"; false for any other scheme or a malformed value.
 bool parseBasicAuthorization(const std::string& header, std::string& user, std::string& password);
-// True when the text holds a carriage return or a line feed.
-bool hasLineBreak(const std::string& text);
+// True when the text holds a control byte (below 0x20, or 0x7F): never in a header or a log line.
+bool hasControlByte(std::string_view text);
+// The text with every control byte written as \xNN, so that a log line stays one harmless line.
+std::string escapeControlBytes(std::string_view text);
+// Headers that frame the message: the server sets them itself, never a page or a tag.
+bool isFramingHeader(std::string_view name);
+// A Host header as clients may send it: a host name, an IPv4 address or a bracketed IPv6
+// address, with an optional port.
+bool validHostHeader(std::string_view host);
+// "Wed, 25 Dec 2002 13:45:01 GMT" for seconds since 1970.
+std::string httpDate(int64_t secondsSinceEpoch);
 
 }  // namespace jevhost

@@ -1,5 +1,7 @@
 #include "jevhost.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "http_text.h"
@@ -106,6 +108,14 @@ bool Host::openDatabase(const fs::path& file, std::string& error)
     return true;
 }
 
+std::vector<fs::path> Host::databaseFiles() const
+{
+    if (!state_.database)
+        return {};
+    const fs::path& file = state_.database->file();
+    return { file, file.string() + "-wal", file.string() + "-shm", file.string() + "-journal" };
+}
+
 bool readWholeFile(const fs::path& path, std::string& content)
 {
     std::ifstream file(path, std::ios::binary);
@@ -115,7 +125,22 @@ bool readWholeFile(const fs::path& path, std::string& content)
     return true;
 }
 
-fs::path defaultDatabaseFile(const fs::path& site) { return site / ".jevhost" / "site.sqlite"; }
+std::optional<fs::path> defaultDatabaseFile(const fs::path& site)
+{
+    fs::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/')
+        state = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        state = fs::path(home) / ".local" / "state";
+    else
+        return std::nullopt;
+    // Named after the site folder, with a hash of its whole path so that two sites called
+    // "www" keep apart.
+    const std::string folder = site.filename().empty() ? "root" : site.filename().string();
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", stableHash(site.string()));
+    return state / "jevhost" / (folder + "-" + hash + ".sqlite");
+}
 
 Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions options)
 {

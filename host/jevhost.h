@@ -44,6 +44,9 @@ public:
 
     const Registration& registration() const { return state_.registration; }
     HostState& state() { return state_; }
+    // The site database's files (the database, its write-ahead log, shared memory and
+    // journal); empty when none is open. No server ever hands these out.
+    std::vector<std::filesystem::path> databaseFiles() const;
 
     std::function<void(const LogLine&)> onLog;
 
@@ -59,8 +62,9 @@ private:
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& content);
 
-// The database file of a site when none is named.
-std::filesystem::path defaultDatabaseFile(const std::filesystem::path& site);
+// The database file of a site when none is named: outside the document root, under
+// $XDG_STATE_HOME/jevhost/ or ~/.local/state/jevhost/; nullopt when neither is known.
+std::optional<std::filesystem::path> defaultDatabaseFile(const std::filesystem::path& site);
 
 // "HTTP/1.0 302 Found", the headers and a Location header for a redirect, one per line.
 std::string responseHead(const Response& response);

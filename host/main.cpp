@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::filesystem::path databaseFile = options.database.empty()
-        ? jevhost::defaultDatabaseFile(request->regionRoot)
+        ? *jevhost::defaultDatabaseFile(request->regionRoot)
         : std::filesystem::path(options.database);
     if (!host.openDatabase(databaseFile, error)) {
         std::cerr << "jevhost: " << error << "\n";

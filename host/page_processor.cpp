@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "http_text.h"
 
@@ -105,48 +107,75 @@ std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at)
     return std::nullopt;
 }
 
-// The position of the "</name>" that closes a container opened before `from`, counting
-// nested containers of the same name; npos when it is never closed.
-size_t findClosingTag(std::string_view text, const std::string& name, size_t from, size_t& closeEnd)
+// The name of a tag (opening or closing) whose "<" is at `at`, read as far as name bytes go.
+std::string_view tagNameAt(std::string_view text, size_t at)
 {
-    const std::string open = "<" + name;
-    const std::string close = "</" + name;
-    int depth = 1;
-    for (size_t i = from; (i = text.find('<', i)) != std::string_view::npos; ++i) {
-        if (startsWithNoCase(text, i, close)) {
-            const size_t after = i + close.size();
-            size_t gt = after;
-            while (gt < text.size() && isSpace(text[gt]))
-                ++gt;
-            if (gt < text.size() && text[gt] == '>' && --depth == 0) {
-                closeEnd = gt + 1;
-                return i;
-            }
-        } else if (startsWithNoCase(text, i, open) && i + open.size() < text.size()
-            && !isNameChar(text[i + open.size()])) {
-            ++depth;
-        }
-    }
-    return std::string_view::npos;
+    size_t end = at;
+    while (end < text.size() && isNameChar(text[end]))
+        ++end;
+    return text.substr(at, end - at);
 }
 
 }  // namespace
 
+ContainerMatches::ContainerMatches(std::string_view page, const Registration& registration)
+{
+    // Bracket matching per container name in one pass: an opening "<name" followed by any
+    // byte that cannot continue the name opens, "</name>" (blanks allowed before ">") closes
+    // the latest open one of the same name.
+    std::unordered_map<std::string, std::vector<size_t>> open;
+    for (size_t lt = page.find('<'); lt != std::string_view::npos; lt = page.find('<', lt + 1)) {
+        const bool closing = lt + 1 < page.size() && page[lt + 1] == '/';
+        const size_t nameStart = lt + (closing ? 2 : 1);
+        const std::string_view name = tagNameAt(page, nameStart);
+        const size_t after = nameStart + name.size();
+        if (name.empty() || after >= page.size() || registration.kindOf(std::string(name)) != kContainerKind)
+            continue;
+        std::vector<size_t>& stack = open[lowerCase(name)];
+        if (!closing) {
+            stack.push_back(lt);
+            continue;
+        }
+        size_t gt = after;
+        while (gt < page.size() && isSpace(page[gt]))
+            ++gt;
+        if (gt < page.size() && page[gt] == '>' && !stack.empty()) {
+            closes_[stack.back()] = Close { lt, gt + 1 };
+            stack.pop_back();
+        }
+    }
+}
+
+std::optional<ContainerMatches::Close> ContainerMatches::closeOf(size_t openAt) const
+{
+    const auto found = closes_.find(openAt);
+    if (found == closes_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+namespace {
+}  // namespace
+
 std::string withoutDoNotProcessMarkers(std::string_view text)
 {
+    // One forward scan: only a "<" can start a marker.
     std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t open = findNoCase(text, kDoNotProcessOpen, at);
-        const size_t close = findNoCase(text, kDoNotProcessClose, at);
-        const size_t next = std::min(open, close);
-        if (next == std::string_view::npos) {
-            out.append(text.substr(at));
-            break;
-        }
-        out.append(text.substr(at, next - at));
-        at = next + (next == open ? kDoNotProcessOpen.size() : kDoNotProcessClose.size());
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t lt = text.find('<'); lt != std::string_view::npos; lt = text.find('<', lt + 1)) {
+        size_t marker = 0;
+        if (startsWithNoCase(text, lt, kDoNotProcessOpen))
+            marker = kDoNotProcessOpen.size();
+        else if (startsWithNoCase(text, lt, kDoNotProcessClose))
+            marker = kDoNotProcessClose.size();
+        if (marker == 0)
+            continue;
+        out.append(text.substr(copied, lt - copied));
+        copied = lt + marker;
+        lt = copied - 1;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -191,11 +220,13 @@ std::string PageProcessor::render(std::string_view page)
 {
     std::string out;
     out.reserve(page.size());
-    processText(page, out);
+    matches_.emplace(page, session_.registration());
+    processText(page, 0, 0, out);
+    matches_.reset();
     return out;
 }
 
-bool PageProcessor::processText(std::string_view text, std::string& out)
+bool PageProcessor::processText(std::string_view text, size_t base, int depth, std::string& out)
 {
     size_t at = 0;
     while (at < text.size()) {
@@ -219,9 +250,11 @@ bool PageProcessor::processText(std::string_view text, std::string& out)
             continue;
         }
 
-        const auto tag = readOpeningTag(text, lt);
-        const uint32_t kind = tag ? session_.registration().kindOf(tag->name) : 0;
-        if (kind == 0) {
+        // Only the module's own tags are read whole; any other "<" stays text at once.
+        const std::string_view name = tagNameAt(text, lt + 1);
+        const uint32_t kind = name.empty() ? 0 : session_.registration().kindOf(std::string(name));
+        const auto tag = kind != 0 ? readOpeningTag(text, lt) : std::nullopt;
+        if (!tag) {
             out += '<';
             at = lt + 1;
             continue;
@@ -230,13 +263,17 @@ bool PageProcessor::processText(std::string_view text, std::string& out)
         TagCall call { tag->name, tag->attributes, {} };
         at = tag->end;
         if (kind == kContainerKind) {
-            size_t closeEnd = 0;
-            const size_t close = findClosingTag(text, tag->name, tag->end, closeEnd);
-            if (close != std::string_view::npos) {
-                // A body that ends the page is never shown: it was the container's input.
-                if (!processText(text.substr(tag->end, close - tag->end), call.body))
+            if (const auto close = matches_->closeOf(base + lt)) {
+                if (depth + 1 > kMaximumContainerDepth) {
+                    reportTooDeep(tag->name, out);
                     return false;
-                at = closeEnd;
+                }
+                // A body that ends the page is never shown: it was the container's input.
+                const size_t bodyStart = tag->end;
+                if (!processText(text.substr(bodyStart, close->start - base - bodyStart), base + bodyStart, depth + 1,
+                        call.body))
+                    return false;
+                at = close->end - base;
             }
         }
         if (!runTag(call, out))
@@ -262,6 +299,15 @@ bool PageProcessor::runTag(const TagCall& call, std::string& out)
         return false;
     out.append(withoutDoNotProcessMarkers(session_.written));
     return true;
+}
+
+void PageProcessor::reportTooDeep(const std::string& tag, std::string& out)
+{
+    const ErrorReport report { "Containers are nested more than " + std::to_string(kMaximumContainerDepth)
+            + " levels deep; the rest of the page is not processed.",
+        "Close the container tags, or nest them less deeply." };
+    session_.writeLog(LogLevel::Error, "page: " + report.message);
+    appendReport(report, tag, out);
 }
 
 void PageProcessor::appendReport(const ErrorReport& report, const std::string& tag, std::string& out)

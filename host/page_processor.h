@@ -5,7 +5,9 @@
 // redirect and writes exactly <jevStop> ends the page.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "host_services.h"
@@ -17,6 +19,26 @@ struct RenderOptions {
     bool developmentMode = false;  // error reports also appear in the page, as visible boxes
 };
 
+// Where each container tag of a page is closed, worked out in one pass over the page, so that
+// no closing tag is ever searched for twice.
+class ContainerMatches {
+public:
+    struct Close {
+        size_t start;  // the "<" of "</name>"
+        size_t end;    // one past its ">"
+    };
+
+    ContainerMatches(std::string_view page, const Registration& registration);
+    // The close of the container tag whose "<" is at `openAt`; nullopt when it is never closed.
+    std::optional<Close> closeOf(size_t openAt) const;
+
+private:
+    std::unordered_map<size_t, Close> closes_;
+};
+
+// Containers may nest this deep; a page that nests deeper is reported and ends there.
+inline constexpr int kMaximumContainerDepth = 256;
+
 class PageProcessor {
 public:
     PageProcessor(const LoadedModule& module, Session& session, RenderOptions options)
@@ -27,15 +49,18 @@ public:
     std::string render(std::string_view page);
 
 private:
-    // Appends the processed text to `out`; false once a tag has ended the page.
-    bool processText(std::string_view text, std::string& out);
+    // Appends the processed text, which starts at `base` in the page, to `out`; false once a
+    // tag (or nesting too deep) has ended the page.
+    bool processText(std::string_view text, size_t base, int depth, std::string& out);
     // Runs one tag; false when it ends the page.
     bool runTag(const TagCall& call, std::string& out);
     void appendReport(const ErrorReport& report, const std::string& tag, std::string& out);
+    void reportTooDeep(const std::string& tag, std::string& out);
 
     const LoadedModule& module_;
     Session& session_;
     RenderOptions options_;
+    std::optional<ContainerMatches> matches_;
 };
 
 // Copies text with the do-not-process markers removed.

@@ -8,7 +8,8 @@
 
 namespace jevhost {
 
-// `candidate` resolved; nullopt when it leaves `root` (which must be canonical).
+// `candidate` resolved (symbolic links and ".."); nullopt when it then lies outside `root`
+// (which must be canonical) or has, below the root, a component beginning with ".".
 std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& root,
     const std::filesystem::path& candidate);
 
@@ -17,7 +18,8 @@ std::optional<std::filesystem::path> confinedPath(const std::filesystem::path& r
 std::optional<std::filesystem::path> resolveLocation(const std::filesystem::path& regionRoot,
     const std::filesystem::path& pageFolder, const std::string& location);
 
-// A URL path (query and fragment ignored, %XX decoded) under the document root.
+// A URL path as the client sent it (query and fragment ignored, %XX decoded exactly once)
+// under the document root.
 std::optional<std::filesystem::path> mapUrlPath(const std::filesystem::path& documentRoot, const std::string& url);
 
 }  // namespace jevhost
