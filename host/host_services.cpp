@@ -290,8 +290,13 @@ uint32_t Session::answerOutput(uint32_t selector, const Call& call)
 {
     switch (selector) {
     case selector::kWritePage:
-        if (call.first != nullptr && call.firstSize != nullptr)
-            written.append(reinterpret_cast<const char*>(call.first), *call.firstSize);
+        if (call.first == nullptr || call.firstSize == nullptr)
+            return result::kSuccess;
+        if (onWrite)
+            return onWrite(std::string_view(reinterpret_cast<const char*>(call.first), *call.firstSize))
+                ? result::kSuccess
+                : result::kUnknownFailure;
+        written.append(reinterpret_cast<const char*>(call.first), *call.firstSize);
         return result::kSuccess;
     case selector::kWriteLog:
         for (const LevelCode& entry : kLevels)

@@ -76,6 +76,9 @@ public:
 
     // What the module did during the current call.
     std::string written;           // "MWtS" text
+    // When set, "MWtS" text goes here as it arrives instead of into `written`; false when the
+    // receiver is gone, and the module is told its write failed.
+    std::function<bool(std::string_view)> onWrite;
     bool askedForStatusOrRedirect = false;
     std::vector<ErrorReport> reports;
 

@@ -1,221 +1,674 @@
 #include "http_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <sstream>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
+#include "access_log.h"
+#include "action_stream.h"
 #include "http_text.h"
 #include "site_paths.h"
+#include "static_files.h"
+#include "worker_pool.h"
 
 namespace jevhost {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::string_view kActionSuffix = ".jevmodule";
-
-const std::pair<const char*, const char*> kStaticTypes[] = {
-    { ".css", "text/css" }, { ".js", "text/javascript" }, { ".gif", "image/gif" }, { ".png", "image/png" },
-    { ".jpg", "image/jpeg" }, { ".jpeg", "image/jpeg" }, { ".txt", "text/plain" }, { ".pdf", "application/pdf" },
-};
+constexpr const char* kServerSoftware = "jevhost/1.0";
+constexpr const char* kAllowedMethods = "GET, HEAD, POST";
 const char* const kPageExtensions[] = { ".html", ".htm", ".shtml", ".jev" };
+const char* const kIndexPages[] = { "index.html", "index.jev" };
 
-bool endsWithNoCase(const std::string& text, std::string_view suffix)
+struct ErrorPage {
+    int status;
+    const char* reason;
+};
+
+// Every error the server answers itself: a fixed page that never echoes the request.
+constexpr ErrorPage kErrorPages[] = {
+    { 400, "Bad Request" }, { 401, "Unauthorized" }, { 403, "Forbidden" }, { 404, "Not Found" },
+    { 405, "Method Not Allowed" }, { 413, "Content Too Large" }, { 414, "URI Too Long" },
+    { 416, "Range Not Satisfiable" }, { 431, "Request Header Fields Too Large" },
+    { 500, "Internal Server Error" }, { 503, "Service Unavailable" },
+};
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix)
 {
-    return text.size() >= suffix.size() && sameName(std::string_view(text).substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() && sameName(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool isPage(const fs::path& path)
 {
     for (const char* extension : kPageExtensions)
-        if (endsWithNoCase(path.string(), extension))
+        if (endsWithNoCase(path.filename().string(), extension))
             return true;
     return false;
 }
 
-std::string staticType(const fs::path& path)
+std::string peerAddress(MHD_Connection* connection)
 {
-    for (const auto& [extension, type] : kStaticTypes)
-        if (endsWithNoCase(path.string(), extension))
-            return type;
-    return "application/octet-stream";
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info == nullptr || info->client_addr == nullptr)
+        return "-";
+    char text[INET6_ADDRSTRLEN] = "-";
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
 }
 
-
-// The CGI variables a browser's request gives, HTTP_* for every header.
-Entries cgiOf(const httplib::Request& request)
+std::string headerValue(MHD_Connection* connection, const char* name)
 {
-    Entries cgi;
-    for (const auto& [name, value] : request.headers) {
-        std::string variable = "HTTP_";
-        for (char c : name)
-            variable += c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(c)));
-        cgi.emplace_back(variable, value);
-    }
-    cgi.emplace_back("REQUEST_METHOD", request.method);
-    cgi.emplace_back("REMOTE_ADDR", request.remote_addr);
-    cgi.emplace_back("REMOTE_HOST", request.remote_addr);
-    const std::string host = request.get_header_value("Host");
-    if (!host.empty()) {
-        cgi.emplace_back("SERVER_NAME", host.substr(0, host.find(':')));
-        if (host.find(':') != std::string::npos)
-            cgi.emplace_back("SERVER_PORT", host.substr(host.find(':') + 1));
-    }
-    return cgi;
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value != nullptr ? value : "";
 }
 
-// An action's raw HTTP response, taken apart for the server to send.
-void passRawResponse(const std::string& raw, httplib::Response& response)
+// What the server knows of one connection: for the head deadline and for the access log of
+// requests that never reached the handler.
+struct ConnectionState {
+    int fd = -1;
+    Clock::time_point waitingSince = Clock::now();
+    bool inRequest = false;
+    bool cutOff = false;
+    std::string pendingTarget;  // a request line received, not yet answered by us
+};
+
+ConnectionState* connectionState(MHD_Connection* connection)
 {
-    const size_t headEnd = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/", 0) != 0 || headEnd == std::string::npos) {
-        response.status = raw.empty() ? 204 : 200;
-        response.set_content(raw, "text/plain");
-        return;
-    }
-    std::istringstream head(raw.substr(0, headEnd));
-    std::string line;
-    std::getline(head, line);
-    response.status = std::atoi(line.substr(line.find(' ') + 1).c_str());
-    std::string type = "application/octet-stream";
-    while (std::getline(head, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string name = line.substr(0, colon);
-        const std::string value = line.substr(line.find_first_not_of(' ', colon + 1));
-        if (sameName(name, "Content-Type"))
-            type = value;
-        else if (!sameName(name, "Content-Length") && !hasControlByte(value))
-            response.set_header(name, value);
-    }
-    response.set_content(raw.substr(headEnd + 4), type);
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info != nullptr ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
 }
 
 }  // namespace
 
+// One request, from its head to its answer.
+struct Exchange {
+    enum class Phase { Head, Body, Working, Ready };
+
+    Exchange(MHD_Connection* connection, std::string target, std::string method, std::string version)
+        : connection(connection), target(std::move(target)), method(std::move(method)), version(std::move(version))
+    {
+    }
+
+    MHD_Connection* connection;
+    std::string target;  // as the client sent it
+    std::string method;
+    std::string version;
+    Phase phase = Phase::Head;
+    std::string body;
+    uint64_t bodyBytes = 0;
+    bool tooLarge = false;
+    MHD_PostProcessor* multipart = nullptr;
+    Entries fields;
+    AccessRecord record;
+
+    // Handed over by a worker before it resumes the connection.
+    std::mutex mutex;
+    MHD_Response* ready = nullptr;
+    int readyStatus = 0;
+    uint64_t readyBytes = 0;
+    std::shared_ptr<ActionStream> stream;
+
+    ~Exchange()
+    {
+        if (multipart != nullptr)
+            MHD_destroy_post_processor(multipart);
+        if (ready != nullptr)
+            MHD_destroy_response(ready);
+        if (stream)
+            stream->abandon();
+    }
+};
+
 struct HttpServer::Implementation {
+    Implementation(Host& host, fs::path site, RenderOptions render, ServerOptions options)
+        : host(host), site(std::move(site)), render(render), options(std::move(options))
+    {
+    }
+
     Host& host;
     fs::path site;
-    RenderOptions options;
-    httplib::Server server;
+    RenderOptions render;
+    ServerOptions options;
 
-    // `body` is an urlencoded request body; `fields` those of a multipart one, in order.
-    void handle(const httplib::Request& request, const std::string& body, const Entries& fields,
-        httplib::Response& response)
+    MHD_Daemon* daemon = nullptr;
+    int listenFd = -1;
+    uint16_t boundPort = 0;
+    std::unique_ptr<WorkerPool> workers;
+    AccessLog accessLog;
+    std::thread watchdog;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> inFlight { 0 };
+    std::mutex connectionsMutex;
+    std::condition_variable watchdogWake;
+    std::unordered_set<ConnectionState*> connections;
+
+    // ---- Answers ---------------------------------------------------------------------------
+
+    MHD_Result answer(Exchange& exchange, int status, MHD_Response* response, uint64_t bytes)
+    {
+        exchange.record.status = status;
+        exchange.record.bytes = exchange.method == "HEAD" ? 0 : bytes;
+        const MHD_Result queued = MHD_queue_response(exchange.connection, unsigned(status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    MHD_Response* bufferResponse(const std::string& body)
+    {
+        return MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    }
+
+    MHD_Result errorAnswer(Exchange& exchange, int status)
+    {
+        const char* reason = "Error";
+        for (const ErrorPage& page : kErrorPages)
+            if (page.status == status)
+                reason = page.reason;
+        const std::string title = std::to_string(status) + " " + reason;
+        const std::string body = "<!DOCTYPE html>\n<html><head><title>" + title + "</title></head><body><h1>" + title
+            + "</h1></body></html>\n";
+        MHD_Response* response = bufferResponse(body);
+        MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
+        if (status == 405)
+            MHD_add_response_header(response, "Allow", kAllowedMethods);
+        return answer(exchange, status, response, body.size());
+    }
+
+    // ---- Requests ---------------------------------------------------------------------------
+
+    MHD_Result onHead(Exchange& exchange)
+    {
+        const bool known = exchange.method == "GET" || exchange.method == "HEAD" || exchange.method == "POST";
+        if (!known)
+            return errorAnswer(exchange, 405);
+        const std::string hostHeader = headerValue(exchange.connection, "Host");
+        if (!hostHeader.empty() && !validHostHeader(hostHeader))
+            return errorAnswer(exchange, 400);
+        if (exchange.method == "POST") {
+            const std::string length = headerValue(exchange.connection, "Content-Length");
+            uint64_t declared = 0;
+            const auto read = std::from_chars(length.data(), length.data() + length.size(), declared);
+            if (!length.empty() && (read.ec != std::errc() || declared > options.maxBodyBytes))
+                return errorAnswer(exchange, 413);  // refused before a byte of it is read
+            const std::string type = headerValue(exchange.connection, "Content-Type");
+            if (sameName(type.substr(0, 19), "multipart/form-data"))
+                exchange.multipart = MHD_create_post_processor(exchange.connection, 16 << 10, collectField, &exchange);
+        }
+        exchange.phase = Exchange::Phase::Body;
+        return MHD_YES;
+    }
+
+    static MHD_Result collectField(void* cls, MHD_ValueKind, const char* key, const char*, const char*, const char*,
+        const char* data, uint64_t offset, size_t size)
+    {
+        auto& exchange = *static_cast<Exchange*>(cls);
+        if (offset == 0 || exchange.fields.empty() || exchange.fields.back().first != key)
+            exchange.fields.emplace_back(key, std::string());
+        exchange.fields.back().second.append(data, size);
+        return MHD_YES;
+    }
+
+    void onBody(Exchange& exchange, const char* data, size_t size)
+    {
+        exchange.bodyBytes += size;
+        if (exchange.bodyBytes > options.maxBodyBytes)
+            exchange.tooLarge = true;  // the rest is read and dropped, then refused with 413
+        if (exchange.tooLarge)
+            return;
+        if (exchange.multipart != nullptr)
+            MHD_post_process(exchange.multipart, data, size);
+        else
+            exchange.body.append(data, size);
+    }
+
+    // The request a page or an action sees, as a CGI/1.1 server fills it.
+    RequestOptions requestOptions(Exchange& exchange, const std::string& path)
     {
         RequestOptions built;
         built.site = site;
-        built.query = request.target.find('?') == std::string::npos ? "" : request.target.substr(request.target.find('?') + 1);
-        built.cgi = cgiOf(request);
-        const std::string type = request.get_header_value("Content-Type");
-        if (request.method == "POST") {
-            built.form = body;
-            built.formFields = fields;
-            built.contentType = type;
+        const size_t question = exchange.target.find('?');
+        built.query = question == std::string::npos ? "" : exchange.target.substr(question + 1);
+        if (exchange.method == "POST") {
+            built.form = exchange.multipart == nullptr ? exchange.body : "";
+            built.formFields = exchange.fields;
+            built.contentType = headerValue(exchange.connection, "Content-Type");
         }
-        const std::string name = fs::path(request.path).filename().string();
-        if (endsWithNoCase(name, kActionSuffix))
-            return runAction(built, name.substr(0, name.size() - kActionSuffix.size()), response);
-
-        auto path = mapUrlPath(site, request.path);
-        if (path && fs::is_directory(*path))
-            path = *path / "index.html";
-        const bool hidden = request.path.find("/.") != std::string::npos;
-        if (!path || hidden || !fs::is_regular_file(*path)) {
-            response.status = 404;
-            response.set_content("Not Found\n", "text/plain");
-            return;
+        MHD_get_connection_values(exchange.connection, MHD_HEADER_KIND, addHeaderVariable, &built.cgi);
+        const std::string hostHeader = headerValue(exchange.connection, "Host");
+        const std::string address = peerAddress(exchange.connection);
+        auto& cgi = built.cgi;
+        cgi.emplace_back("REQUEST_METHOD", exchange.method);
+        cgi.emplace_back("SERVER_PROTOCOL", exchange.version);
+        cgi.emplace_back("SERVER_SOFTWARE", kServerSoftware);
+        cgi.emplace_back("SERVER_PORT", std::to_string(boundPort));
+        cgi.emplace_back("SERVER_NAME", hostHeader.empty() ? options.bindAddress : hostName(hostHeader));
+        cgi.emplace_back("REMOTE_ADDR", address);
+        cgi.emplace_back("REMOTE_HOST", address);
+        cgi.emplace_back("PATH_INFO", "");
+        cgi.emplace_back("SCRIPT_NAME", percentDecode(path));
+        if (exchange.method == "POST") {
+            cgi.emplace_back("CONTENT_TYPE", built.contentType);
+            cgi.emplace_back("CONTENT_LENGTH", std::to_string(exchange.bodyBytes));
         }
-        if (isPage(*path))
-            return renderPage(built, *path, response);
-        std::string content;
-        if (!readWholeFile(*path, content)) {
-            response.status = 403;
-            return;
-        }
-        response.set_content(content, staticType(*path));
+        return built;
     }
 
-    void renderPage(RequestOptions& built, const fs::path& page, httplib::Response& response)
+    static std::string hostName(const std::string& hostHeader)
+    {
+        if (!hostHeader.empty() && hostHeader.front() == '[')
+            return hostHeader.substr(0, hostHeader.find(']') + 1);
+        return hostHeader.substr(0, hostHeader.find(':'));
+    }
+
+    static MHD_Result addHeaderVariable(void* cls, MHD_ValueKind, const char* name, const char* value)
+    {
+        std::string variable = "HTTP_";
+        for (const char* c = name; *c != 0; ++c)
+            variable += *c == '-' ? '_' : char(std::toupper(static_cast<unsigned char>(*c)));
+        static_cast<Entries*>(cls)->emplace_back(variable, value != nullptr ? value : "");
+        return MHD_YES;
+    }
+
+    MHD_Result onComplete(Exchange& exchange)
+    {
+        if (exchange.tooLarge)
+            return errorAnswer(exchange, 413);
+        const std::string path = exchange.target.substr(0, exchange.target.find_first_of("?#"));
+        const std::string name = percentDecode(path.substr(path.rfind('/') + 1));
+        if (endsWithNoCase(name, kActionSuffix)) {
+            const std::string action = name.substr(0, name.size() - kActionSuffix.size());
+            if (!mapUrlPath(site, path.substr(0, path.rfind('/') + 1)) || !host.hasAction(action))
+                return errorAnswer(exchange, 404);
+            return startWork(exchange, [this, &exchange, action, built = requestOptions(exchange, path)] {
+                runAction(exchange, built, action);
+            });
+        }
+
+        auto mapped = mapUrlPath(site, path);
+        if (!mapped)
+            return errorAnswer(exchange, 404);
+        std::error_code failed;
+        if (fs::is_directory(*mapped, failed)) {
+            if (!path.ends_with('/'))
+                return redirect(exchange, path + "/");
+            std::optional<fs::path> index;
+            for (const char* page : kIndexPages)
+                if (!index && fs::is_regular_file(*mapped / page, failed))
+                    index = *mapped / page;
+            if (!index)
+                return errorAnswer(exchange, 404);
+            mapped = index;
+        }
+        if (!fs::is_regular_file(*mapped, failed))
+            return errorAnswer(exchange, 404);
+        if (isPage(*mapped)) {
+            const fs::path page = *mapped;
+            return startWork(exchange, [this, &exchange, page, built = requestOptions(exchange, path)]() mutable {
+                renderPage(exchange, built, page);
+            });
+        }
+        return sendStatic(exchange, *mapped);
+    }
+
+    MHD_Result redirect(Exchange& exchange, const std::string& location)
+    {
+        MHD_Response* response = bufferResponse("");
+        MHD_add_response_header(response, "Location", location.c_str());
+        return answer(exchange, 301, response, 0);
+    }
+
+    MHD_Result sendStatic(Exchange& exchange, const fs::path& file)
+    {
+        const StaticRequest request { headerValue(exchange.connection, "If-None-Match"),
+            headerValue(exchange.connection, "If-Modified-Since"), headerValue(exchange.connection, "Range"),
+            headerValue(exchange.connection, "If-Range") };
+        StaticReply reply = staticReply(file, host.databaseFiles(), request);
+        if (reply.status == 404)
+            return errorAnswer(exchange, 404);
+        MHD_Response* response = reply.fd >= 0 ? MHD_create_response_from_fd_at_offset64(reply.length, reply.fd, reply.offset)
+                                               : bufferResponse("");
+        if (response == nullptr) {
+            if (reply.fd >= 0)
+                ::close(reply.fd);
+            return errorAnswer(exchange, 500);
+        }
+        for (const auto& [name, value] : reply.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        return answer(exchange, reply.status, response, reply.length);
+    }
+
+    // ---- Work on the pool ---------------------------------------------------------------------
+
+    template <class Job>
+    MHD_Result startWork(Exchange& exchange, Job job)
+    {
+        exchange.phase = Exchange::Phase::Working;
+        MHD_suspend_connection(exchange.connection);
+        workers->post(std::move(job));
+        return MHD_YES;
+    }
+
+    void handOver(Exchange& exchange, MHD_Response* response, int status, uint64_t bytes)
+    {
+        {
+            std::lock_guard lock(exchange.mutex);
+            exchange.ready = response;
+            exchange.readyStatus = status;
+            exchange.readyBytes = bytes;
+            exchange.phase = Exchange::Phase::Ready;
+        }
+        MHD_resume_connection(exchange.connection);
+    }
+
+    void renderPage(Exchange& exchange, RequestOptions& built, const fs::path& page)
     {
         built.page = page;
         std::string error, text;
         auto request = buildRequest(built, error);
-        if (!request || !readWholeFile(page, text)) {
-            response.status = 500;
-            return;
+        if (!request || !readWholeFile(page, text))
+            return handOver(exchange, nullptr, 500, 0);
+        const Outcome outcome = host.renderPage(*request, text, render);
+        MHD_Response* response = bufferResponse(outcome.body);
+        bool typed = false;
+        for (const auto& [name, value] : outcome.response.headers) {
+            typed |= sameName(name, "Content-Type");
+            MHD_add_response_header(response, name.c_str(), value.c_str());
         }
-        const Outcome outcome = host.renderPage(*request, text, options);
-        response.status = outcome.response.status;
-        for (const auto& [name, value] : outcome.response.headers)
-            response.set_header(name, value);
+        if (!typed)
+            MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
         if (!outcome.response.redirect.empty())
-            response.set_header("Location", outcome.response.redirect);
-        response.set_content(outcome.body, "text/html");
+            MHD_add_response_header(response, "Location", outcome.response.redirect.c_str());
+        handOver(exchange, response, outcome.response.status, outcome.body.size());
     }
 
-    void runAction(RequestOptions& built, const std::string& action, httplib::Response& response)
+    void runAction(Exchange& exchange, RequestOptions built, const std::string& action)
     {
         std::string error;
         auto request = buildRequest(built, error);
-        const auto outcome = request ? host.runAction(*request, action) : std::nullopt;
-        if (!outcome) {
-            response.status = 404;
-            response.set_content("Not Found\n", "text/plain");
-            return;
+        if (!request)
+            return handOver(exchange, nullptr, 500, 0);
+        auto stream = std::make_shared<ActionStream>();
+        {
+            std::lock_guard lock(exchange.mutex);
+            exchange.stream = stream;
         }
-        passRawResponse(outcome->body, response);
+        // The head goes out as soon as the action has written it; the body follows as written.
+        bool headSent = false;
+        const auto sendHead = [&] {
+            headSent = true;
+            const ActionStream::Head head = stream->head();
+            MHD_Response* response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 32 << 10,
+                ActionStream::read, new std::shared_ptr<ActionStream>(stream), ActionStream::release);
+            for (const auto& [name, value] : head.headers)
+                MHD_add_response_header(response, name.c_str(), value.c_str());
+            stream->attach(exchange.connection);
+            handOver(exchange, response, head.status, 0);
+        };
+        host.runAction(*request, action, [&](std::string_view bytes) {
+            if (stopping || !stream->write(bytes))
+                return false;
+            if (!headSent && stream->headComplete())
+                sendHead();
+            return true;
+        });
+        stream->finish();
+        if (!headSent)
+            sendHead();
+    }
+
+    // ---- Connections and the head deadline -------------------------------------------------------
+
+    void connectionStarted(MHD_Connection* connection, void** context)
+    {
+        auto* state = new ConnectionState;
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        state->fd = info != nullptr ? info->connect_fd : -1;
+        *context = state;
+        std::lock_guard lock(connectionsMutex);
+        connections.insert(state);
+    }
+
+    void connectionClosed(MHD_Connection* connection, void** context)
+    {
+        auto* state = static_cast<ConnectionState*>(*context);
+        if (state == nullptr)
+            return;
+        if (!state->pendingTarget.empty()) {
+            // A request line came, but the server refused the request before its handler ran.
+            AccessRecord record;
+            record.client = peerAddress(connection);
+            record.time = std::chrono::system_clock::now();
+            record.requestLine = state->pendingTarget;
+            accessLog.write(record);
+        }
+        {
+            std::lock_guard lock(connectionsMutex);
+            connections.erase(state);
+        }
+        delete state;
+        *context = nullptr;
+    }
+
+    // Closes every connection that has waited for a request head longer than the deadline:
+    // a client that trickles a head, or sits idle between requests, holds nothing for long.
+    void enforceHeadDeadline()
+    {
+        std::unique_lock lock(connectionsMutex);
+        while (!stopping) {
+            watchdogWake.wait_for(lock, std::chrono::milliseconds(250));
+            const auto limit = Clock::now() - std::chrono::seconds(options.headTimeoutSeconds);
+            for (ConnectionState* state : connections)
+                if (!state->inRequest && !state->cutOff && state->waitingSince < limit && state->fd >= 0) {
+                    ::shutdown(state->fd, SHUT_RDWR);
+                    state->cutOff = true;
+                }
+        }
+    }
+
+    // ---- libmicrohttpd callbacks ---------------------------------------------------------------
+
+    static void* uriReceived(void* cls, const char* uri, MHD_Connection* connection)
+    {
+        (void)cls;
+        if (ConnectionState* state = connectionState(connection))
+            state->pendingTarget = uri;
+        return nullptr;
+    }
+
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+        const char* version, const char* uploadData, size_t* uploadSize, void** context)
+    {
+        auto& self = *static_cast<Implementation*>(cls);
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (exchange == nullptr) {
+            exchange = new Exchange(connection, url, method, version);
+            *context = exchange;
+            ++self.inFlight;
+            if (ConnectionState* state = connectionState(connection)) {
+                std::lock_guard lock(self.connectionsMutex);
+                state->inRequest = true;
+                exchange->target = state->pendingTarget.empty() ? url : state->pendingTarget;
+                state->pendingTarget.clear();
+            }
+            exchange->record.client = peerAddress(connection);
+            exchange->record.time = std::chrono::system_clock::now();
+            exchange->record.requestLine = exchange->method + " " + exchange->target + " " + exchange->version;
+            exchange->record.referer = headerValue(connection, "Referer");
+            exchange->record.userAgent = headerValue(connection, "User-Agent");
+            std::string user, password;
+            if (parseBasicAuthorization(headerValue(connection, "Authorization"), user, password))
+                exchange->record.user = user;
+            return self.onHead(*exchange);
+        }
+        switch (exchange->phase) {
+        case Exchange::Phase::Head:
+            return self.onHead(*exchange);
+        case Exchange::Phase::Body:
+            if (*uploadSize != 0) {
+                self.onBody(*exchange, uploadData, *uploadSize);
+                *uploadSize = 0;
+                return MHD_YES;
+            }
+            return self.onComplete(*exchange);
+        case Exchange::Phase::Working:
+            return MHD_YES;  // resumed early; the worker has not handed over yet
+        case Exchange::Phase::Ready:
+            break;
+        }
+        std::lock_guard lock(exchange->mutex);
+        MHD_Response* response = std::exchange(exchange->ready, nullptr);
+        if (response == nullptr)
+            return self.errorAnswer(*exchange, exchange->readyStatus);
+        return self.answer(*exchange, exchange->readyStatus, response, exchange->readyBytes);
+    }
+
+    static void completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode)
+    {
+        auto& self = *static_cast<Implementation*>(cls);
+        auto* exchange = static_cast<Exchange*>(*context);
+        if (exchange == nullptr)
+            return;
+        self.accessLog.write(exchange->record);
+        delete exchange;
+        *context = nullptr;
+        if (ConnectionState* state = connectionState(connection)) {
+            std::lock_guard lock(self.connectionsMutex);
+            state->inRequest = false;
+            state->waitingSince = Clock::now();
+        }
+        --self.inFlight;
+    }
+
+    static void connectionNotice(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code)
+    {
+        auto& self = *static_cast<Implementation*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            self.connectionStarted(connection, context);
+        else
+            self.connectionClosed(connection, context);
+    }
+
+    // The target is decoded by the server exactly once, where it is used.
+    static size_t keepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+    bool listen(std::string& error)
+    {
+        addrinfo hints {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+        addrinfo* found = nullptr;
+        const std::string port = std::to_string(options.port);
+        if (getaddrinfo(options.bindAddress.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+            error = "cannot listen on " + options.bindAddress + ": not a numeric IPv4 or IPv6 address";
+            return false;
+        }
+        listenFd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+        const int yes = 1;
+        bool ok = listenFd >= 0 && ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0
+            && ::bind(listenFd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(listenFd, 1024) == 0;
+        const int failure = errno;
+        freeaddrinfo(found);
+        if (!ok) {
+            error = "cannot listen on " + options.bindAddress + ":" + port + ": " + std::strerror(failure);
+            if (listenFd >= 0)
+                ::close(listenFd);
+            listenFd = -1;
+            return false;
+        }
+        sockaddr_storage bound {};
+        socklen_t length = sizeof bound;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+        boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                                      : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+        return true;
+    }
+
+    bool start(std::string& error)
+    {
+        if (!options.accessLog.empty() && !accessLog.open(options.accessLog, error))
+            return false;
+        if (!listen(error))
+            return false;
+        workers = std::make_unique<WorkerPool>(options.workers);
+        const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+        daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, access, this,
+            MHD_OPTION_LISTEN_SOCKET, listenFd,
+            MHD_OPTION_THREAD_POOL_SIZE, options.ioThreads == 0 ? 1u : options.ioThreads,
+            MHD_OPTION_CONNECTION_LIMIT, options.connectionLimit,
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perClientLimit,
+            MHD_OPTION_CONNECTION_TIMEOUT, options.idleTimeoutSeconds,
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.maxHeaderBytes + size_t(16 << 10),
+            MHD_OPTION_URI_LOG_CALLBACK, uriReceived, this,
+            MHD_OPTION_NOTIFY_COMPLETED, completed, this,
+            MHD_OPTION_NOTIFY_CONNECTION, connectionNotice, this,
+            MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, this,
+            MHD_OPTION_END);
+        if (daemon == nullptr) {
+            error = "cannot start the HTTP server on " + options.bindAddress + ":" + std::to_string(boundPort);
+            ::close(listenFd);
+            listenFd = -1;
+            workers.reset();
+            return false;
+        }
+        watchdog = std::thread([this] { enforceHeadDeadline(); });
+        return true;
+    }
+
+    void stop()
+    {
+        if (daemon == nullptr)
+            return;
+        stopping = true;
+        const int quiet = MHD_quiesce_daemon(daemon);
+        if (quiet >= 0)
+            ::close(quiet);
+        listenFd = -1;
+        const auto deadline = Clock::now() + std::chrono::seconds(options.stopTimeoutSeconds);
+        while (inFlight > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        watchdogWake.notify_all();
+        if (watchdog.joinable())
+            watchdog.join();
+        workers.reset();  // the jobs still queued run and hand over first
+        MHD_stop_daemon(daemon);
+        daemon = nullptr;
     }
 };
 
-HttpServer::HttpServer(Host& host, fs::path site, RenderOptions options)
-    : implementation_(new Implementation { host, std::move(site), options, {} })
+HttpServer::HttpServer(Host& host, fs::path site, RenderOptions render, ServerOptions options)
+    : implementation_(new Implementation(host, std::move(site), render, std::move(options)))
 {
-    implementation_->server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        implementation_->handle(request, std::string(), Entries(), response);
-    });
-    implementation_->server.Post(".*", [this](const httplib::Request& request, httplib::Response& response,
-                                            const httplib::ContentReader& reader) {
-        std::string body;
-        Entries fields;
-        auto append = [&](std::string& to) {
-            return [&to](const char* data, size_t length) {
-                to.append(data, length);
-                return true;
-            };
-        };
-        if (request.is_multipart_form_data()) {
-            reader(
-                [&](const httplib::MultipartFormData& field) {
-                    fields.emplace_back(field.name, std::string());
-                    return true;
-                },
-                [&](const char* data, size_t length) {
-                    fields.back().second.append(data, length);
-                    return true;
-                });
-        } else {
-            reader(append(body));
-        }
-        implementation_->handle(request, body, fields, response);
-    });
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() { stop(); }
 
-int HttpServer::bind(const std::string& address, int port)
-{
-    if (port == 0)
-        return implementation_->server.bind_to_any_port(address.c_str());
-    return implementation_->server.bind_to_port(address.c_str(), port) ? port : -1;
-}
+bool HttpServer::start(std::string& error) { return implementation_->start(error); }
 
-void HttpServer::run() { implementation_->server.listen_after_bind(); }
+uint16_t HttpServer::port() const { return implementation_->boundPort; }
 
-void HttpServer::stop() { implementation_->server.stop(); }
+void HttpServer::stop() { implementation_->stop(); }
 
 }  // namespace jevhost

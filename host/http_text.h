@@ -30,6 +30,9 @@ bool isFramingHeader(std::string_view name);
 // A Host header as clients may send it: a host name, an IPv4 address or a bracketed IPv6
 // address, with an optional port.
 bool validHostHeader(std::string_view host);
+// The head of a raw HTTP response ("HTTP/1.0 200 OK", header lines, without the empty line):
+// the status and the headers, in order; false when it is not one.
+bool parseResponseHead(std::string_view head, int& status, Entries& headers);
 // "Wed, 25 Dec 2002 13:45:01 GMT" for seconds since 1970.
 std::string httpDate(int64_t secondsSinceEpoch);
 

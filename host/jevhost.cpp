@@ -152,7 +152,8 @@ Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions 
     return outcome;
 }
 
-std::optional<Outcome> Host::runAction(Request& request, const std::string& name)
+std::optional<Outcome> Host::runAction(Request& request, const std::string& name,
+    std::function<bool(std::string_view)> sink)
 {
     const std::string registered = state_.registration.actionNamed(name);
     if (registered.empty())
@@ -162,6 +163,7 @@ std::optional<Outcome> Host::runAction(Request& request, const std::string& name
     session.onLog = onLog;
     session.actionName = registered;
     session.startCall();
+    session.onWrite = std::move(sink);
     HostContext context = session.context(selector::kRunAction);
     module_.process(context);
     outcome.body = session.written;

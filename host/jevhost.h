@@ -52,7 +52,11 @@ public:
 
     Outcome renderPage(Request& request, std::string_view page, RenderOptions options);
     // Runs the action registered under `name` (any letter case); nullopt when there is none.
-    std::optional<Outcome> runAction(Request& request, const std::string& name);
+    // With a sink, the raw response goes there as the action writes it (the body stays empty).
+    std::optional<Outcome> runAction(Request& request, const std::string& name,
+        std::function<bool(std::string_view)> sink = {});
+    // True when an action is registered under `name`.
+    bool hasAction(const std::string& name) const { return !state_.registration.actionNamed(name).empty(); }
 
 private:
     LoadedModule module_;

@@ -1,125 +1,92 @@
 // jevhost: the reference host of the tag module, on the command line.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
 #include "http_server.h"
+#include "http_text.h"
 #include "jevhost.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(usage:
-  jevhost render PAGE [options]     process PAGE and print the result
-  jevhost action NAME [options]     run the module's URL action NAME and print its raw response
-  jevhost serve [options]           serve the site over HTTP: pages rendered, NAME.jevmodule
-                                    runs an action, other files as they are
-  jevhost registration [--module FILE]
-                                    print what the module registers with its host
-  jevhost --help
-
-options:
-  --site DIR        document root and region root (default: the page's folder, or the
-                    current folder for an action)
-  --query STR       the query string; its arguments are the path arguments
-  --form STR        an application/x-www-form-urlencoded body; makes the request a POST
-  --cookie STR      a Cookie header
-  --cgi NAME=VALUE  set a CGI variable (repeatable); HTTP_AUTHORIZATION with Basic
-                    credentials sets REMOTE_USER and AUTH_TYPE
-  --db FILE         the site's SQLite database (default: SITE/.jevhost/site.sqlite)
-  --headers         print the status line and response headers, then an empty line
-  --dev             development mode: error reports also appear in the page
-  --module FILE     the module library (default: libjev.so beside jevhost)
-  --port N          serve: the port (default 8080; 0 picks a free one)
-  --bind ADDRESS    serve: the address to listen on (default 127.0.0.1)
-)";
-
-struct Options {
-    std::string command;
-    std::string target;
-    jevhost::RequestOptions request;
-    std::string modulePath = defaultModulePath();
-    std::string database;
-    std::string port = "8080";
-    std::string bindAddress = "127.0.0.1";
-    bool headers = false;
-    bool development = false;
+struct LogLevelName {
+    const char* name;
+    jevhost::LogLevel level;
 };
 
-int usageError(const std::string& message)
+constexpr LogLevelName kLogLevels[] = {
+    { "note", jevhost::LogLevel::Note }, { "warning", jevhost::LogLevel::Warning },
+    { "error", jevhost::LogLevel::Error }, { "failure", jevhost::LogLevel::Failure },
+};
+
+struct Options {
+    std::string target;
+    jevhost::RequestOptions request;
+    std::vector<std::string> cgi;
+    std::string site;
+    std::string modulePath = defaultModulePath();
+    std::string database;
+    std::string logLevel = "note";
+    bool headers = false;
+    bool development = false;
+    jevhost::ServerOptions server;
+};
+
+void addRequestOptions(CLI::App& command, Options& options)
 {
-    std::cerr << "jevhost: " << message << "\n" << kUsage;
-    return 2;
+    command.add_option("--query", options.request.query, "the query string; its arguments are the path arguments");
+    command.add_option("--form", options.request.form,
+        "an application/x-www-form-urlencoded body; makes the request a POST");
+    command.add_option("--cookie", options.request.cookie, "a Cookie header");
+    command.add_option("--cgi", options.cgi, "NAME=VALUE: set a CGI variable (repeatable); HTTP_AUTHORIZATION with "
+                                             "Basic credentials sets REMOTE_USER and AUTH_TYPE")
+        ->check([](const std::string& value) {
+            return value.find('=') == std::string::npos || value.front() == '=' ? std::string("--cgi needs NAME=VALUE")
+                                                                                : std::string();
+        });
+    command.add_flag("--headers", options.headers, "print the status line and response headers, then an empty line");
 }
 
-// False with a message for an unknown option or one missing its value.
-bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error)
+void addCommonOptions(CLI::App& command, Options& options)
 {
-    const struct {
-        const char* name;
-        std::string Options::*text;
-    } textOptions[] = { { "--module", &Options::modulePath }, { "--db", &Options::database },
-        { "--port", &Options::port }, { "--bind", &Options::bindAddress } };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 == args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        bool handled = false;
-        for (const auto& option : textOptions)
-            if (arg == option.name) {
-                if (!value(options.*option.text))
-                    return false;
-                handled = true;
-            }
-        if (handled)
-            continue;
-        std::string text;
-        if (arg == "--site") {
-            if (!value(text))
-                return false;
-            options.request.site = text;
-        } else if (arg == "--query") {
-            if (!value(options.request.query))
-                return false;
-        } else if (arg == "--form") {
-            if (!value(options.request.form))
-                return false;
-        } else if (arg == "--cookie") {
-            if (!value(options.request.cookie))
-                return false;
-        } else if (arg == "--cgi") {
-            if (!value(text))
-                return false;
-            const size_t equals = text.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                error = "--cgi needs NAME=VALUE";
-                return false;
-            }
-            options.request.cgi.emplace_back(text.substr(0, equals), text.substr(equals + 1));
-        } else if (arg == "--headers") {
-            options.headers = true;
-        } else if (arg == "--dev") {
-            options.development = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.command.empty()) {
-            options.command = arg;
-        } else if (options.target.empty()) {
-            options.target = arg;
-        } else {
-            error = "unexpected argument " + arg;
-            return false;
-        }
-    }
-    return true;
+    command.add_option("--module", options.modulePath, "the module library (default: libjev.so beside jevhost)");
+    command.add_option("--db", options.database, "the site's SQLite database (default: "
+                                                 "$XDG_STATE_HOME/jevhost/SITE-HASH.sqlite, or under ~/.local/state)");
+    command.add_flag("--dev", options.development, "development mode: error reports also appear in the page");
+    command.add_option("--log-level", options.logLevel, "the least level of log line printed")
+        ->check(CLI::IsMember({ "note", "warning", "error", "failure" }));
+}
+
+void addServerOptions(CLI::App& command, jevhost::ServerOptions& server)
+{
+    command.add_option("--port", server.port, "the port (0 picks a free one)")->check(CLI::Range(0, 65535));
+    command.add_option("--bind", server.bindAddress, "the address to listen on (IPv4 or IPv6)");
+    command.add_option("--workers", server.workers, "threads that render pages and run actions")
+        ->check(CLI::Range(1, 256));
+    command.add_option("--io-threads", server.ioThreads, "threads that move bytes")->check(CLI::Range(1, 64));
+    command.add_option("--max-body", server.maxBodyBytes, "largest request body in bytes (413 beyond)")
+        ->check(CLI::Range(uint64_t(0), uint64_t(1) << 40));
+    command.add_option("--max-header", server.maxHeaderBytes, "largest request line and headers in bytes (414, 431)")
+        ->check(CLI::Range(size_t(1024), size_t(1) << 24));
+    command.add_option("--head-timeout", server.headTimeoutSeconds,
+        "seconds a connection may take to send a request head, or wait between requests")
+        ->check(CLI::Range(1, 3600));
+    command.add_option("--idle-timeout", server.idleTimeoutSeconds, "seconds without any byte moving")
+        ->check(CLI::Range(1, 86400));
+    command.add_option("--max-connections", server.connectionLimit, "connections at once")
+        ->check(CLI::Range(1, 1000000));
+    command.add_option("--max-per-client", server.perClientLimit, "connections at once from one address")
+        ->check(CLI::Range(1, 1000000));
+    command.add_option("--stop-timeout", server.stopTimeoutSeconds,
+        "seconds requests in flight may take to finish after SIGINT or SIGTERM")
+        ->check(CLI::Range(0, 3600));
+    command.add_option("--access-log", server.accessLog, "FILE, or - for standard output: one line per request "
+                                                        "in the combined format");
 }
 
 int printRegistration(const jevhost::Registration& r)
@@ -136,7 +103,6 @@ int printRegistration(const jevhost::Registration& r)
     return r.succeeded ? 0 : 1;
 }
 
-
 void print(const jevhost::Outcome& outcome, bool headers)
 {
     if (headers)
@@ -145,59 +111,67 @@ void print(const jevhost::Outcome& outcome, bool headers)
     std::cout.flush();
 }
 
+// Serves until SIGINT or SIGTERM, then stops gracefully and answers 0.
 int serve(jevhost::Host& host, const jevhost::Request& site, const Options& options)
 {
-    jevhost::HttpServer server(host, site.regionRoot, jevhost::RenderOptions { options.development });
-    const int port = server.bind(options.bindAddress, std::atoi(options.port.c_str()));
-    if (port < 0) {
-        std::cerr << "jevhost: cannot listen on " << options.bindAddress << ":" << options.port << "\n";
+    // The signals are taken by this thread alone: every thread the server starts inherits
+    // the mask, and sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    jevhost::HttpServer server(host, site.regionRoot, jevhost::RenderOptions { options.development }, options.server);
+    std::string error;
+    if (!server.start(error)) {
+        std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
-    std::cerr << "jevhost: serving " << site.regionRoot.string() << " on http://" << options.bindAddress << ":" << port
+    const bool v6 = options.server.bindAddress.find(':') != std::string::npos;
+    std::cerr << "jevhost: serving " << site.regionRoot.string() << " on http://"
+              << (v6 ? "[" + options.server.bindAddress + "]" : options.server.bindAddress) << ":" << server.port()
               << "/\n";
-    server.run();
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cerr << "jevhost: stopping on signal " << received << "\n";
+    server.stop();
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(const std::string& command, Options& options)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-    Options options;
-    std::string error;
-    if (!parseOptions(args, options, error))
-        return usageError(error);
-    const bool known = options.command == "render" || options.command == "action" || options.command == "registration"
-        || options.command == "serve";
-    if (!known)
-        return usageError(options.command.empty() ? "no command given" : "unknown command " + options.command);
-    if ((options.command == "render" || options.command == "action") && options.target.empty())
-        return usageError(options.command + " needs a " + (options.command == "render" ? "PAGE" : "NAME"));
-
+    jevhost::LogLevel least = jevhost::LogLevel::Note;
+    for (const LogLevelName& entry : kLogLevels)
+        if (options.logLevel == entry.name)
+            least = entry.level;
     jevhost::Host host;
-    host.onLog = [](const jevhost::LogLine& line) {
-        std::cerr << "jevhost [" << jevhost::levelName(line.level) << "] " << line.text << "\n";
+    host.onLog = [least](const jevhost::LogLine& line) {
+        if (line.level >= least)
+            std::cerr << "jevhost [" << jevhost::levelName(line.level) << "] "
+                      << jevhost::escapeControlBytes(line.text) << "\n";
     };
+    std::string error;
     if (!host.load(options.modulePath, error)) {
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
-    if (options.command == "registration")
+    if (command == "registration")
         return printRegistration(host.registration());
 
-    if (options.command == "render") {
+    for (const std::string& assignment : options.cgi) {
+        const size_t equals = assignment.find('=');
+        options.request.cgi.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+    }
+    options.request.site = options.site;
+    if (command == "render") {
         options.request.page = options.target;
-        if (options.request.site.empty())
+        if (options.site.empty())
             options.request.site = std::filesystem::path(options.target).parent_path().empty()
                 ? std::filesystem::path(".")
                 : std::filesystem::path(options.target).parent_path();
-    } else if (options.request.site.empty()) {
+    } else if (options.site.empty()) {
         options.request.site = ".";
     }
     auto request = jevhost::buildRequest(options.request, error);
@@ -205,18 +179,25 @@ int main(int argc, char** argv)
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
-    const std::filesystem::path databaseFile = options.database.empty()
-        ? *jevhost::defaultDatabaseFile(request->regionRoot)
-        : std::filesystem::path(options.database);
+    std::filesystem::path databaseFile = options.database;
+    if (databaseFile.empty()) {
+        const auto fallback = jevhost::defaultDatabaseFile(request->regionRoot);
+        if (!fallback) {
+            std::cerr << "jevhost: no place for the site database: set --db, XDG_STATE_HOME or HOME\n";
+            return 1;
+        }
+        databaseFile = *fallback;
+    }
     if (!host.openDatabase(databaseFile, error)) {
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
 
-    if (options.command == "serve")
+    if (command == "serve") {
+        std::cerr << "jevhost: site database " << databaseFile.string() << "\n";
         return serve(host, *request, options);
-
-    if (options.command == "render") {
+    }
+    if (command == "render") {
         std::string page;
         if (!jevhost::readWholeFile(request->pagePath, page)) {
             std::cerr << "jevhost: cannot read page " << options.target << "\n";
@@ -232,4 +213,44 @@ int main(int argc, char** argv)
     }
     print(*outcome, options.headers);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app("jevhost: the reference host of the JEV tag module", "jevhost");
+    app.require_subcommand(1);
+    Options options;
+
+    CLI::App* render = app.add_subcommand("render", "process PAGE and print the result");
+    render->add_option("PAGE", options.target, "the page")->required();
+    CLI::App* action = app.add_subcommand("action", "run the module's URL action NAME and print its raw response");
+    action->add_option("NAME", options.target, "the action")->required();
+    CLI::App* serveCommand = app.add_subcommand("serve",
+        "serve the site over HTTP: pages rendered, NAME.jevmodule runs an action, other files as they are");
+    CLI::App* registration = app.add_subcommand("registration", "print what the module registers with its host");
+    for (CLI::App* command : { render, action, serveCommand }) {
+        addCommonOptions(*command, options);
+        command->add_option("--site", options.site, "document root and region root (default: the page's folder, "
+                                                    "or the current folder)");
+    }
+    for (CLI::App* command : { render, action })
+        addRequestOptions(*command, options);
+    registration->add_option("--module", options.modulePath, "the module library");
+    addServerOptions(*serveCommand, options.server);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::ParseError& failure) {
+        std::cerr << "jevhost: " << failure.what() << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    return run(app.get_subcommands().front()->get_name(), options);
 }

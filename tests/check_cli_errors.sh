@@ -19,10 +19,21 @@ expect() {  # expect CODE PATTERN -- command...
 
 expect 1 "page not found" -- "$jevhost" render "$site/missing.html" --module "$module" --db "$site/db"
 expect 1 "cannot load module" -- "$jevhost" render "$site/page.html" --module "$site/nothing.so"
-expect 2 "unknown option --frobnicate" -- "$jevhost" render "$site/page.html" --frobnicate
-expect 2 "needs a value" -- "$jevhost" render "$site/page.html" --query
+expect 2 "not expected: --frobnicate" -- "$jevhost" render "$site/page.html" --frobnicate
+expect 2 "required TEXT missing" -- "$jevhost" render "$site/page.html" --query
 expect 2 "needs NAME=VALUE" -- "$jevhost" render "$site/page.html" --cgi novalue
-expect 2 "unknown command" -- "$jevhost" paint "$site/page.html"
-expect 2 "needs a PAGE" -- "$jevhost" render
+expect 2 "subcommand is required" -- "$jevhost" paint "$site/page.html"
+expect 2 "PAGE is required" -- "$jevhost" render
 expect 1 "no action named" -- "$jevhost" action nosuch --module "$module" --site "$site" --db "$site/db"
-expect 0 "jevhost render PAGE" -- "$jevhost" --help
+expect 0 "render" -- "$jevhost" --help
+expect 2 "not in range" -- "$jevhost" serve --port abc
+expect 2 "not in range" -- "$jevhost" serve --port 99999
+expect 2 "not in range" -- "$jevhost" serve --workers 0
+expect 1 "site folder not found" -- "$jevhost" serve --module "$module" --site "$site/missing" --db "$site/db"
+
+# A port that is taken is reported, not silently replaced.
+python3 -c 'import socket,time,sys; s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(); print(s.getsockname()[1], flush=True); time.sleep(30)' > "$site/port" &
+holder=$!
+trap 'kill $holder 2>/dev/null; rm -rf "$site"' EXIT
+for _ in $(seq 50); do [ -s "$site/port" ] && break; sleep 0.1; done
+expect 1 "Address already in use" -- "$jevhost" serve --module "$module" --site "$site" --db "$site/db" --port "$(cat "$site/port")"
