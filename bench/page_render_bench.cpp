@@ -30,3 +30,15 @@ static void BM_RenderHundredTags(benchmark::State& state)
     state.counters["tags/s"] = benchmark::Counter(double(state.iterations()) * 100, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderHundredTags);
+
+// 340 KB of do-not-process markers, as a hostile form value can carry them into a page.
+static void BM_StripMarkers340KB(benchmark::State& state)
+{
+    std::string text;
+    while (text.size() < 340 << 10)
+        text += "<jevDoNotProcess></jevDoNotProcess>";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jevhost::withoutDoNotProcessMarkers(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_StripMarkers340KB)->Unit(benchmark::kMillisecond);

@@ -54,9 +54,15 @@ constexpr LevelCode kLevels[] = {
 
 }  // namespace
 
-uint32_t Registration::kindOf(const std::string& name) const
+uint32_t Registration::kindOf(std::string_view name) const
 {
-    const auto found = kinds.find(lowerCase(name));
+    // Asked for every "<" of every page: no allocation.
+    char lower[64];
+    if (name.size() > sizeof lower)
+        return 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+    const auto found = kinds.find(std::string_view(lower, name.size()));
     return found == kinds.end() ? 0 : found->second;
 }
 

@@ -25,11 +25,11 @@ struct Registration {
     std::string versionTracker;
     std::vector<std::pair<std::string, uint32_t>> tags;  // name and kind word, in order
     std::vector<std::string> actions;
-    std::map<std::string, uint32_t> kinds;  // by lower-cased tag name
+    std::map<std::string, uint32_t, std::less<>> kinds;  // by lower-cased tag name
     bool succeeded = false;
 
     // The kind word of a registered tag (any letter case), or 0.
-    uint32_t kindOf(const std::string& name) const;
+    uint32_t kindOf(std::string_view name) const;
     // The registered action name matching `name` in any letter case, or empty text.
     std::string actionNamed(const std::string& name) const;
 };

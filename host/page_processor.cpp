@@ -129,7 +129,7 @@ ContainerMatches::ContainerMatches(std::string_view page, const Registration& re
         const size_t nameStart = lt + (closing ? 2 : 1);
         const std::string_view name = tagNameAt(page, nameStart);
         const size_t after = nameStart + name.size();
-        if (name.empty() || after >= page.size() || registration.kindOf(std::string(name)) != kContainerKind)
+        if (name.empty() || after >= page.size() || registration.kindOf(name) != kContainerKind)
             continue;
         std::vector<size_t>& stack = open[lowerCase(name)];
         if (!closing) {
@@ -252,7 +252,7 @@ bool PageProcessor::processText(std::string_view text, size_t base, int depth, s
 
         // Only the module's own tags are read whole; any other "<" stays text at once.
         const std::string_view name = tagNameAt(text, lt + 1);
-        const uint32_t kind = name.empty() ? 0 : session_.registration().kindOf(std::string(name));
+        const uint32_t kind = name.empty() ? 0 : session_.registration().kindOf(name);
         const auto tag = kind != 0 ? readOpeningTag(text, lt) : std::nullopt;
         if (!tag) {
             out += '<';

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "http_text.h"
 #include "jevhost.h"
@@ -72,6 +73,64 @@ TEST_F(Site, LocationsLeavingTheRootAreRefused)
     EXPECT_TRUE(jevhost::mapUrlPath(root, "/pages/index.html?x=1").has_value());
     EXPECT_FALSE(jevhost::mapUrlPath(root, "/pages/%2E%2E/%2E%2E/etc/passwd").has_value());
     EXPECT_FALSE(jevhost::mapUrlPath(root, "/pages/escape/passwd").has_value());
+
+    fs::create_directories(root / ".hidden");
+    fs::create_directory_symlink(root / ".hidden", root / "pages" / "alias");
+    for (const char* location : { "/.hidden/x", "../.hidden/x", "alias/x", ".profile", "inner/.git/config" }) {
+        SCOPED_TRACE(location);
+        EXPECT_FALSE(jevhost::resolveLocation(root, pages, location).has_value()) << "dot components never resolve";
+    }
+    EXPECT_FALSE(jevhost::mapUrlPath(root, "/%2Ehidden/x").has_value());
+    EXPECT_FALSE(jevhost::mapUrlPath(root, "/pages/alias/x").has_value());
+    EXPECT_TRUE(jevhost::mapUrlPath(root, "/%252ehidden").has_value()) << "decoded once: a name with a percent sign";
+}
+
+TEST_F(Site, DeeplyNestedContainersAreReportedWithoutACrash)
+{
+    jevhost::Request r = request();
+    std::vector<jevhost::LogLine> errors;
+    host.onLog = [&](const jevhost::LogLine& line) {
+        if (line.level == jevhost::LogLevel::Error)
+            errors.push_back(line);
+    };
+    std::string page = "before";
+    for (int i = 0; i < 100000; ++i)
+        page += "<jevSetResponseHeader name=X>";
+    page += "x";
+    for (int i = 0; i < 100000; ++i)
+        page += "</jevSetResponseHeader>";
+    EXPECT_EQ(render(r, page), "before");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("nested more than 256 levels"), std::string::npos);
+
+    std::string allowed;
+    for (int i = 0; i < jevhost::kMaximumContainerDepth; ++i)
+        allowed += "<jevSetResponseHeader name=X>";
+    allowed += "in";
+    for (int i = 0; i < jevhost::kMaximumContainerDepth; ++i)
+        allowed += "</jevSetResponseHeader>";
+    EXPECT_EQ(render(r, allowed + "after"), "after");
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(Site, MarkersAndUnclosedContainersTakeOnePass)
+{
+    jevhost::Request r = request();
+    std::string markers;
+    while (markers.size() < 340 << 10)
+        markers += "<jevDoNotProcess></JEVDONOTPROCESS>";
+    EXPECT_EQ(jevhost::withoutDoNotProcessMarkers(markers + "end"), "end");
+    EXPECT_EQ(jevhost::withoutDoNotProcessMarkers("a<jevDoNotProcess>b<jevDo</jevDoNotProcess>c"), "ab<jevDoc");
+
+    std::string unclosed;
+    for (int i = 0; i < 50000; ++i)
+        unclosed += "<jevSetResponseHeader name=X>";
+    EXPECT_EQ(render(r, unclosed + "end"), "end") << "an unclosed container is a tag without a body";
+
+    // The closing tag of each container is its own, however they nest.
+    EXPECT_EQ(render(r, "<jevInlineDoNotProcess data=a><jevSetResponseHeader name=A>1<jevSetResponseHeader name=B>2"
+                        "</jevSetResponseHeader>3</jevSetResponseHeader>z"),
+        "az");
 }
 
 TEST_F(Site, EveryValueArrivesWholeWhateverItsLength)
