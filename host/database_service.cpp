@@ -516,6 +516,21 @@ std::optional<std::string> DatabaseService::preference(const std::string& name)
     return value;
 }
 
+std::map<std::string, std::string> DatabaseService::allPreferences()
+{
+    std::map<std::string, std::string> all;
+    sqlite3* connection = takeConnection();
+    if (connection == nullptr)
+        return all;
+    {
+        Statement query(connection, "SELECT name, value FROM jev_preferences");
+        while (query.step())
+            all[query.text(0)] = query.text(1);
+    }
+    returnConnection(connection);
+    return all;
+}
+
 void DatabaseService::setPreference(const std::string& name, const std::string& value)
 {
     sqlite3* connection = takeConnection();

@@ -34,6 +34,7 @@ public:
         uint32_t* secondSize, uint32_t* extra);
 
     std::optional<std::string> preference(const std::string& name);
+    std::map<std::string, std::string> allPreferences();
     void setPreference(const std::string& name, const std::string& value);
     void removePreference(const std::string& name);
 

@@ -87,6 +87,14 @@ std::string HostState::preference(const std::string& name, bool& found) const
     return found ? entry->second : std::string();
 }
 
+std::map<std::string, std::string> HostState::allPreferences() const
+{
+    if (database)
+        return database->allPreferences();
+    std::lock_guard lock(mutex_);
+    return { preferences_.begin(), preferences_.end() };
+}
+
 void HostState::setPreference(const std::string& name, const std::string& value)
 {
     if (database)
@@ -279,17 +287,20 @@ uint32_t Session::answerLocation(uint32_t selector, const Call& call)
 uint32_t Session::answerPreference(uint32_t selector, const Call& call)
 {
     const std::string name = call.firstText();
+    if (!preferences_)
+        preferences_ = state_.allPreferences();  // one read for the whole request
     if (selector == selector::kSetRegionPreference) {
         state_.setPreference(name, call.secondText());
+        (*preferences_)[name] = call.secondText();
         return result::kSuccess;
     }
     if (selector == selector::kRemoveRegionPreference) {
         state_.removePreference(name);
+        preferences_->erase(name);
         return result::kSuccess;
     }
-    bool found = false;
-    const std::string value = state_.preference(name, found);
-    return found ? give(value, call.second, call.secondSize) : result::kUnknownFailure;
+    const auto found = preferences_->find(name);
+    return found != preferences_->end() ? give(found->second, call.second, call.secondSize) : result::kUnknownFailure;
 }
 
 uint32_t Session::answerOutput(uint32_t selector, const Call& call)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ public:
     std::unique_ptr<DatabaseService> database;
 
     std::string preference(const std::string& name, bool& found) const;
+    // Every region preference at once: a page asks for one per tag.
+    std::map<std::string, std::string> allPreferences() const;
     void setPreference(const std::string& name, const std::string& value);
     void removePreference(const std::string& name);
 
@@ -91,6 +94,9 @@ public:
     void writeLog(LogLevel level, const std::string& text);
 
 private:
+    // The region preferences as this request first saw them, with its own changes.
+    std::optional<std::map<std::string, std::string>> preferences_;
+
     static uint32_t JEV_STDCALL callback(void* hostData, uint32_t selector, uint8_t* first, uint32_t* firstSize,
         uint8_t* second, uint32_t* secondSize, uint32_t* extra);
     static uint32_t JEV_STDCALL databaseCallback(void* hostData, uint32_t selector, uint32_t* handle,

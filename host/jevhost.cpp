@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "http_text.h"
 
@@ -121,8 +122,10 @@ bool readWholeFile(const fs::path& path, std::string& content)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return true;
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    content = std::move(whole).str();
+    return !file.bad();
 }
 
 std::optional<fs::path> defaultDatabaseFile(const fs::path& site)
