@@ -349,3 +349,13 @@ TEST_F(ServedSite, StopLetsARequestInFlightFinish)
     RawConnection late(port);
     EXPECT_FALSE(late.connected() && late.send(request("/")) && late.reply(false, 500)) << "no longer accepting";
 }
+
+TEST_F(ServedSite, PagesSeeTheCgiVariablesOfTheRequest)
+{
+    write("cgi.html", "<jevRequest data=method>|<jevRequest data=serverAddress>|<jevRequest data=serverPort>|"
+                      "<jevRequest data=scriptName>|<jevRequest data=queryString encoding=none>|"
+                      "<jevRequest data=clientIP>|<jevRequest data=clientAddress>|<jevRequest data=virtualHost>");
+    const auto reply = fetch("GET /cgi.html?a=1&b=%20 HTTP/1.1\r\nHost: site.example:8443\r\n\r\n");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "GET|site.example|" + std::to_string(port) + "|/cgi.html|a=1&b=%20|127.0.0.1|127.0.0.1|site.example");
+}
