@@ -4,29 +4,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "http_text.h"
+
 namespace jevhost {
 
 namespace {
 
 // A field of the log line: "-" when empty; quotes, backslashes and control bytes as \xNN.
-std::string field(const std::string& text)
-{
-    if (text.empty())
-        return "-";
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
-            escaped += "\\x";
-            escaped += kHex[b >> 4];
-            escaped += kHex[b & 15];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
+std::string field(const std::string& text) { return text.empty() ? "-" : escapeControlBytes(text, "\""); }
 
 }  // namespace
 

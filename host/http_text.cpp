@@ -178,14 +178,14 @@ bool hasControlByte(std::string_view text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-std::string escapeControlBytes(std::string_view text)
+std::string escapeControlBytes(std::string_view text, std::string_view alsoEscaped)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string escaped;
     escaped.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || b == '\\') {
+        if (b < 0x20 || b == 0x7F || b == '\\' || alsoEscaped.find(c) != std::string_view::npos) {
             escaped += "\\x";
             escaped += kHex[b >> 4];
             escaped += kHex[b & 15];

@@ -23,8 +23,9 @@ uint32_t stableHash(const std::string& text);
 bool parseBasicAuthorization(const std::string& header, std::string& user, std::string& password);
 // True when the text holds a control byte (below 0x20, or 0x7F): never in a header or a log line.
 bool hasControlByte(std::string_view text);
-// The text with every control byte written as \xNN, so that a log line stays one harmless line.
-std::string escapeControlBytes(std::string_view text);
+// The text with every control byte, backslash and byte of `alsoEscaped` written as \xNN, so
+// that a log line stays one harmless line.
+std::string escapeControlBytes(std::string_view text, std::string_view alsoEscaped = "");
 // Headers that frame the message: the server sets them itself, never a page or a tag.
 bool isFramingHeader(std::string_view name);
 // A Host header as clients may send it: a host name, an IPv4 address or a bracketed IPv6

@@ -24,6 +24,17 @@ std::string setCookieHeader(TestHost& host)
 
 std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
+// The value jevSetCookie sends for `text`, encrypted with the module's cookie key.
+std::string encryptedCookie(const std::string& name, const std::string& text)
+{
+    TestHost setter;
+    setter.parameters = { { "name", name }, { "useEncryption", "true" } };
+    setter.body = text;
+    setter.runTag("jevSetCookie");
+    const std::string header = setCookieHeader(setter);
+    return header.substr(name.size() + 1, header.find(';') - name.size() - 1);
+}
+
 }  // namespace
 
 TEST(SetCookie, ValueLimitsWithAndWithoutEncryption)
@@ -74,12 +85,7 @@ TEST(SetCookie, EmptyBodiesAndExpirations)
 
 TEST(GetCookie, EncryptedValuesReadBackOnlyWithTheKey)
 {
-    TestHost setter;
-    setter.parameters = { { "name", "secret" }, { "useEncryption", "true" } };
-    setter.body = "visitor 42";
-    setter.runTag("jevSetCookie");
-    const std::string header = setCookieHeader(setter);
-    const std::string encrypted = header.substr(7, header.find(';') - 7);
+    const std::string encrypted = encryptedCookie("secret", "visitor 42");
 
     TestHost reader;
     reader.cookies = { { "secret", encrypted } };
@@ -285,12 +291,7 @@ TEST(SetCookie, ValuesThatWouldAddAttributesOrHeadersAreRefused)
 
 TEST(GetCookie, AForgedLevelIsRefused)
 {
-    TestHost setter;
-    setter.parameters = { { "name", "level" }, { "useEncryption", "yes" } };
-    setter.body = "level=01";
-    setter.runTag("jevSetCookie");
-    const std::string header = setCookieHeader(setter);
-    std::string encrypted = header.substr(6, header.find(';') - 6);
+    const std::string encrypted = encryptedCookie("level", "level=01");
     // Flip bits in the last block so that "01" would read "99" under plain cipher feedback.
     JEVByteBuffer payload = base64Decode(encrypted.c_str());
     const uint32_t digits = payload.size() - 6 - 8 + 6;  // the two digits of "level=01" in the cipher text
