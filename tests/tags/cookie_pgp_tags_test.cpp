@@ -207,6 +207,22 @@ TEST(EncryptUrl, LinksToTheFileServerWithAnEncodedReference)
     }
 }
 
+TEST(EncryptUrl, AForgedLinkIsRefused)
+{
+    TestHost host;
+    host.parameters = { { "url", "/docs/a.pdf" } };
+    ASSERT_EQ(host.runTag("jevEncryptURL"), result::kSuccess);
+    std::string reference = host.page.substr(host.page.find("uri=") + 4);
+    for (const auto& [escape, byte] : { std::pair { "%2B", "+" }, { "%2F", "/" }, { "%3D", "=" } })
+        for (size_t at; (at = reference.find(escape)) != std::string::npos;)
+            reference.replace(at, 3, byte);
+    // Point the link at another file by changing the last bytes of its cipher text.
+    JEVByteBuffer payload = base64Decode(reference.c_str());
+    payload.data()[payload.size() - 7] ^= uint8_t('f' ^ 'x');
+    JEVByteBuffer plain;
+    EXPECT_FALSE(decryptShortText(base64EncodeUnbroken(payload.data(), payload.size()), fileServerKey().value, plain));
+}
+
 TEST(EchoEncoding, VisitorDataIsEncodedForThePageUnlessAskedOtherwise)
 {
     const std::string hostile = "<script>alert('x')</script>&\"";
