@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/secure_random.h"
 
@@ -55,13 +56,12 @@ struct Settings {
 
 const Settings& settings()
 {
+    // Built on first use, released with the library's other statics when it is unloaded.
     static std::once_flag once;
-    static Settings* loaded = nullptr;
-    // Kept for the life of the process: the keys must outlive every request, even one made
-    // while the library is being unloaded.
+    static std::optional<Settings> loaded;
     std::call_once(once, [] {
-        loaded = new Settings { environmentSetting("JEV_VERSION_URL"), keySetting("JEV_COOKIE_KEY"),
-            keySetting("JEV_FILESERVER_KEY") };
+        loaded.emplace(Settings { environmentSetting("JEV_VERSION_URL"), keySetting("JEV_COOKIE_KEY"),
+            keySetting("JEV_FILESERVER_KEY") });
     });
     return *loaded;
 }
