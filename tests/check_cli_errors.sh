@@ -31,9 +31,10 @@ expect 2 "not in range" -- "$jevhost" serve --port 99999
 expect 2 "not in range" -- "$jevhost" serve --workers 0
 expect 1 "site folder not found" -- "$jevhost" serve --module "$module" --site "$site/missing" --db "$site/db"
 
-# A port that is taken is reported, not silently replaced.
-python3 -c 'import socket,time,sys; s=socket.socket(); s.bind(("127.0.0.1",0)); s.listen(); print(s.getsockname()[1], flush=True); time.sleep(30)' > "$site/port" &
+# A port that is taken is reported, not silently replaced: a first server holds it.
+"$jevhost" serve --module "$module" --site "$site" --db "$site/db" --port 0 2> "$site/first" &
 holder=$!
 trap 'kill $holder 2>/dev/null; rm -rf "$site"' EXIT
-for _ in $(seq 50); do [ -s "$site/port" ] && break; sleep 0.1; done
-expect 1 "Address already in use" -- "$jevhost" serve --module "$module" --site "$site" --db "$site/db" --port "$(cat "$site/port")"
+for _ in $(seq 100); do grep -q serving "$site/first" 2>/dev/null && break; sleep 0.05; done
+port=$(sed -n 's|.*on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$site/first")
+expect 1 "Address already in use" -- "$jevhost" serve --module "$module" --site "$site" --db "$site/db2" --port "$port"
