@@ -156,6 +156,9 @@ uint32_t JEV_STDCALL TestHost::databaseCallback(void* hostData, uint32_t selecto
     case selector::kFieldCount:
         *extra = host.databaseFieldCount;
         return result::kSuccess;
+    case selector::kRecordCount:
+        *extra = host.databaseRecordCount;
+        return result::kSuccess;
     case selector::kFieldGetValue:
         if ((*extra >> 28) == 0x2) {
             if (host.databaseText.size() > *secondSize) {

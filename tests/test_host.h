@@ -74,6 +74,7 @@ public:
     std::vector<DatabaseCall> databaseCalls;
     std::map<Selector, uint32_t> databaseAnswers;  // default: success
     uint32_t databaseFieldCount = 0;
+    uint32_t databaseRecordCount = 0;
     std::string databaseText;                      // what every text read gives
 
     // What the module did.

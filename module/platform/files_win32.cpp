@@ -13,7 +13,16 @@ namespace platform {
 
 bool pathExists(const char* path) { return path[0] != 0 && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool pathIsHidden(const char* path) { return (GetFileAttributesA(path) & FILE_ATTRIBUTE_HIDDEN) != 0; }
+bool pathIsHidden(const char* path)
+{
+    // A name beginning with "." is hidden here too, as it is on every other system.
+    const char* name = path;
+    for (const char* at = path; *at != 0; ++at)
+        if ((*at == '\\' || *at == '/') && at[1] != 0)
+            name = at + 1;
+    const bool dotName = name[0] == '.' && !(name[1] == 0 || name[1] == '\\' || (name[1] == '.' && (name[2] == 0 || name[2] == '\\')));
+    return dotName || (GetFileAttributesA(path) & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
 
 FileKind pathKind(const char* path)
 {

@@ -7,15 +7,9 @@ ResultCode nothingYet() { return result::kSuccess; }
 
 ResultCode authenticateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode cloakTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode buttonTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode linkTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode listTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode randomNumberTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode counterTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicListTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode dynamicPopupTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode guestbookTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode rolloverTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode rotateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
 ResultCode fileServerAction(HostContext&) { return nothingYet(); }

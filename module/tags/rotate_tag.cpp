@@ -1,0 +1,161 @@
+// jevRotate: one item picked at random each time the page is served: a text from the tag's
+// lists, the address of a file in a folder of the site, or a field of a random database record.
+#include <mutex>
+
+#include "core/database.h"
+#include "core/host_calls.h"
+#include "core/tag_parameters.h"
+#include "files/file_system_item.h"
+#include "foundation/array.h"
+#include "foundation/field_splitter.h"
+#include "foundation/random.h"
+#include "foundation/text_utilities.h"
+#include "tags/handlers.h"
+
+namespace {
+
+const JEVIdentifier kSourceParam("source");
+const JEVIdentifier kItemParam("item");
+const JEVIdentifier kItemListParam("itemList");
+const JEVIdentifier kDelimiterParam("delimiter");
+const JEVIdentifier kFolderLocationParam("folderLocation");
+const JEVIdentifier kDatabaseNameParam("databaseName");
+const JEVIdentifier kFieldNameParam("fieldName");
+const JEVIdentifier kDataSourceParam("odbcDataSource");
+const JEVIdentifier kUsernameParam("odbcUsername");
+const JEVIdentifier kPasswordParam("odbcPassword");
+
+// The rotation's own generator, created on first use and guarded by its own lock.
+uint32_t drawRotation()
+{
+    static ModuleRandom rotation;
+    std::lock_guard lock(rotation.lock);
+    return rotation.generator.next();
+}
+
+ResultCode listSource(HostContext& host, uint32_t draw, JEVString& output)
+{
+    JEVArray<JEVString> candidates;
+    const auto add = [&](const JEVString& candidate) { candidates.at(candidates.count()) = candidate; };
+    JEVString value;
+    for (uint32_t occurrence = 0; optionalText(host, kItemParam, value, JEVString(), occurrence); ++occurrence)
+        add(value);
+    JEVString delimiter = optionalText(host, kDelimiterParam, ",");
+    decodeEscapes(delimiter, true);
+    for (uint32_t occurrence = 0; optionalText(host, kItemListParam, value, JEVString(), occurrence); ++occurrence) {
+        const JEVFieldSplitter fields(value, delimiter);
+        for (uint32_t i = 0; i < fields.count(); ++i) {
+            JEVString field = fields.field(i);
+            add(trimWhiteSpace(field));
+        }
+    }
+    if (candidates.count() > 0)
+        output.append(candidates[draw % candidates.count()]);
+    return result::kSuccess;
+}
+
+ResultCode folderSource(HostContext& host, uint32_t draw, JEVString& output)
+{
+    JEVString address;
+    if (!requiredText(host, kFolderLocationParam, address))
+        return result::kMissingParameter;
+    JEVString physical(address);
+    if (!host::resolveFileLocation(host, physical))
+        return result::kNotAuthorised;
+    const JEVFileSystemItem folder(physical);
+    if (!folder.Exists() || !folder.IsFolder())
+        return result::kSuccess;
+    JEVArray<JEVFileSystemItem> entries;
+    JEVFolderSpecification(folder).ListItems(entries);
+    const uint32_t n = entries.count();
+    if (n == 0)
+        return result::kSuccess;
+
+    const JEVFileSystemItem* chosen = nullptr;
+    for (uint32_t attempt = 0; attempt < n && chosen == nullptr; ++attempt) {
+        if (!entries[draw % n].IsHidden())
+            chosen = &entries[draw % n];
+        else
+            draw = drawRotation();
+    }
+    for (uint32_t i = 0; i < n && chosen == nullptr; ++i)
+        if (!entries[i].IsHidden())
+            chosen = &entries[i];
+    if (chosen == nullptr)
+        return result::kSuccess;
+    output.append(address);
+    if (!address.endsWith('/'))
+        output.append('/');
+    output.append(JEVFileSystemItem(chosen->StoredPath()).Name());
+    return result::kSuccess;
+}
+
+// The value of `field` in the record chosen by the draw; the database is open for reading.
+ResultCode recordField(HostContext& host, uint32_t handle, const JEVString& databaseName, const JEVString& field,
+    uint32_t draw, JEVString& output)
+{
+    const uint32_t fields = database::fieldCount(host, handle);
+    for (uint32_t i = 0; i < fields; ++i) {
+        JEVString name;
+        uint32_t descriptor = 0;
+        if (database::fieldInfo(host, handle, i, name, descriptor) != result::kSuccess) {
+            JEVString message("The \"");
+            message.append(field).append("\" value is an unknown field in the ").append(databaseName).append(" database.");
+            return reportError(host, message, "Please verify the names of the targeted database and field.",
+                result::kInvalidParameterValue);
+        }
+        if (name == field)
+            break;
+    }
+    database::clearSearch(host, handle);
+    if (const ResultCode searched = database::search(host, handle, JEVString()))
+        return searched;
+    const uint32_t records = database::recordCount(host, handle);
+    if (records == 0)
+        return result::kSuccess;
+    if (database::moveFirst(host, handle) != result::kSuccess
+        || database::moveBy(host, handle, draw % records) != result::kSuccess)
+        return result::kSuccess;
+    output.append(database::textValue(host, handle, field));
+    return result::kSuccess;
+}
+
+ResultCode databaseSource(HostContext& host, uint32_t draw, JEVString& output)
+{
+    JEVString databaseName, field;
+    if (!requiredText(host, kDatabaseNameParam, databaseName) || !requiredText(host, kFieldNameParam, field))
+        return result::kMissingParameter;
+    if (database::start(host, optionalText(host, kDataSourceParam, JEVString()),
+            optionalText(host, kUsernameParam, JEVString()), optionalText(host, kPasswordParam, JEVString()))
+        != result::kSuccess)
+        return reportError(host, "The database system could not be initialized.",
+            "Please contact the webmaster to report this problem.", result::kGeneralFailure);
+    uint32_t handle = 0;
+    ResultCode answer = result::kSuccess;
+    if (database::open(host, databaseName, database::kReadOnly, handle) == result::kSuccess) {
+        answer = recordField(host, handle, databaseName, field, draw, output);
+        database::close(host, handle);
+    }
+    database::stop(host);
+    return answer;
+}
+
+struct RotationSource {
+    JEVIdentifier name;
+    ResultCode (*pick)(HostContext&, uint32_t, JEVString&);
+};
+
+const RotationSource kSources[] = { { "databaseField", databaseSource }, { "folder", folderSource } };
+
+}  // namespace
+
+ResultCode rotateTag(HostContext& host, JEVString& output)
+{
+    JEVIdentifier source;
+    optionalIdentifier(host, kSourceParam, source, JEVIdentifier("itemList"));
+    const uint32_t draw = drawRotation();
+    for (const RotationSource& entry : kSources)
+        if (entry.name == source)
+            return entry.pick(host, draw, output);
+    return listSource(host, draw, output);
+}
