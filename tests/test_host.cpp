@@ -156,6 +156,10 @@ uint32_t JEV_STDCALL TestHost::databaseCallback(void* hostData, uint32_t selecto
     case selector::kFieldCount:
         *extra = host.databaseFieldCount;
         return result::kSuccess;
+    case selector::kFieldInfo:
+        if (*extra < host.databaseFieldNames.size())
+            return host.give(selector, host.databaseFieldNames[*extra], first, firstSize);
+        return result::kSuccess;
     case selector::kRecordCount:
         *extra = host.databaseRecordCount;
         return result::kSuccess;

@@ -75,6 +75,7 @@ public:
     std::map<Selector, uint32_t> databaseAnswers;  // default: success
     uint32_t databaseFieldCount = 0;
     uint32_t databaseRecordCount = 0;
+    std::vector<std::string> databaseFieldNames;   // what "MFII" gives, by position
     std::string databaseText;                      // what every text read gives
 
     // What the module did.

@@ -168,6 +168,20 @@ TEST(Rotate, DatabaseSource)
     EXPECT_TRUE(jumped);
     EXPECT_EQ(host.databaseCalls.back().selector, selector::kDatabaseStop);
 
+    // Field names compare with their letter case: "text" is not "Text", and the work goes on.
+    TestHost wrongCase;
+    wrongCase.databaseFieldCount = 2;
+    wrongCase.databaseFieldNames = { "id", "text" };
+    wrongCase.databaseRecordCount = 1;
+    wrongCase.databaseText = "whatever the host gives";
+    wrongCase.parameters = host.parameters;
+    EXPECT_EQ(wrongCase.runTag("jevRotate"), result::kSuccess);
+    EXPECT_EQ(wrongCase.page, "whatever the host gives");
+    size_t infos = 0;
+    for (const auto& call : wrongCase.databaseCalls)
+        infos += call.selector == selector::kFieldInfo ? 1 : 0;
+    EXPECT_EQ(infos, 2u) << "no field matched, so every one was asked";
+
     TestHost empty;
     empty.parameters = host.parameters;
     EXPECT_EQ(empty.runTag("jevRotate"), result::kSuccess);
