@@ -57,6 +57,28 @@ uint32_t JEVFileStream::transferAt(uint32_t offset, Transfer transfer)
     return uint32_t(done);
 }
 
+JEVByteBuffer JEVFileStream::ReadAll()
+{
+    const uint32_t size = Size();
+    JEVByteBuffer content(size, 0);
+    uint32_t done = 0;
+    while (done < size) {
+        const uint32_t got = ReadAt(done, size - done, content.pointerAt(done));
+        if (got == 0)
+            break;  // shorter than it said, or unreadable: keep what came
+        done += got;
+    }
+    content.resize(done, JEVByteBuffer::KeepContents);
+    return content;
+}
+
+bool JEVFileStream::IsCurrent() const { return handle_.isAt(file_.Path().text()); }
+
+bool JEVFileStream::ReplaceContent(const void* bytes, uint32_t count)
+{
+    return handle_.replaceContent(file_.Path().text(), bytes, count);
+}
+
 JEVString JEVFileStream::ReadLine()
 {
     const uint32_t lineStart = position_;

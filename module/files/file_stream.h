@@ -24,6 +24,12 @@ public:
     uint32_t Read(uint32_t count, void* buffer) { return ReadAt(position_, count, buffer); }
     // The next line without its terminator (LF, CR LF or CR); empty at the end of the file.
     JEVString ReadLine();
+    // The whole file from offset 0, reading until a read makes no progress.
+    JEVByteBuffer ReadAll();
+    // True while the open file is still the one at its path (not replaced since it was opened).
+    bool IsCurrent() const;
+    // Replaces the whole content in one step: a failure leaves the old content. Closes the stream.
+    bool ReplaceContent(const void* bytes, uint32_t count);
 
 private:
     explicit JEVFileStream(const JEVString& path) : file_(path) { }

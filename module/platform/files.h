@@ -30,6 +30,8 @@ bool pathSize(const char* path, uint32_t& size);
 bool movePath(const char* from, const char* to);
 // Fails for a read-only file.
 bool removeFile(const char* path);
+// True for a file without write permission (Windows: the read-only attribute), whoever asks.
+bool pathIsReadOnly(const char* path);
 bool removeFolder(const char* path);
 // True for a symbolic link (on Windows any reparse point: links and junctions), trailing
 // separators ignored; the link itself is looked at, never its target.
@@ -61,6 +63,13 @@ public:
     int64_t read(void* buffer, uint32_t count);
     int64_t write(const void* buffer, uint32_t count);
     bool size(uint32_t& size);
+    // True when the open file is still the one at `path`: it was not replaced since it was opened.
+    bool isAt(const char* path) const;
+
+    // Gives the file at `path`, open in this handle, the content `bytes` atomically: they go to
+    // a temporary file beside it, written through, which then takes its place. On any failure
+    // (disk full, a size limit) the file keeps its old content. The handle is closed either way.
+    bool replaceContent(const char* path, const void* bytes, uint32_t size);
 
 private:
 #if defined(_WIN32)

@@ -89,6 +89,12 @@ bool removeFile(const char* path)
 
 bool removeFolder(const char* path) { return ::rmdir(path) == 0; }
 
+bool pathIsReadOnly(const char* path)
+{
+    struct stat status;
+    return ::stat(path, &status) == 0 && isReadOnly(status);
+}
+
 namespace {
 // The path without trailing separators: with one, the system would look through a link.
 std::string withoutTrailingSeparators(const char* path)
@@ -134,6 +140,9 @@ bool FileHandle::open(const char* path, OpenMode mode)
         { O_RDONLY, LOCK_SH }, { O_WRONLY, LOCK_EX }, { O_RDWR, LOCK_EX }, { O_RDWR, LOCK_EX }, { O_RDONLY, LOCK_EX },
     };
     const Access access = kAccess[int(mode)];
+    // A file without write permission is read-only for everyone, the superuser included.
+    if (access.flags != O_RDONLY && mode != OpenMode::AnyAccess && pathIsReadOnly(path))
+        return false;
     int fd = ::open(path, access.flags | O_CLOEXEC);
     if (fd < 0 && mode == OpenMode::AnyAccess)
         fd = ::open(path, O_RDONLY | O_CLOEXEC);  // the most this caller may have
@@ -184,6 +193,39 @@ bool FileHandle::size(uint32_t& size)
         return false;
     size = uint32_t(status.st_size);
     return true;
+}
+
+bool FileHandle::isAt(const char* path) const
+{
+    struct stat opened, named;
+    return ::fstat(descriptor_, &opened) == 0 && ::stat(path, &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+bool FileHandle::replaceContent(const char* path, const void* bytes, uint32_t size)
+{
+    const std::string target(path);
+    const size_t slash = target.rfind(kPathSeparator);
+    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".jev-XXXXXX";
+    struct stat original;
+    const int fd = ::fstat(descriptor_, &original) == 0 ? ::mkstemp(temporary.data()) : -1;
+    bool written = fd >= 0;
+    for (uint32_t done = 0; written && done < size;) {
+        const ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? uint32_t(n) : 0;
+    }
+    written = written && ::fchmod(fd, original.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    // The new file takes the old one's place in one step; the lock goes with the old one.
+    const bool replaced = written && ::rename(temporary.c_str(), path) == 0;
+    if (!replaced && fd >= 0)
+        ::unlink(temporary.c_str());
+    close();
+    return replaced;
 }
 
 }  // namespace platform

@@ -51,6 +51,12 @@ bool removeFile(const char* path) { return std::remove(path) == 0; }
 
 bool removeFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
 
+bool pathIsReadOnly(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 namespace {
 std::string withoutTrailingSeparators(const char* path)
 {
@@ -147,6 +153,47 @@ bool FileHandle::size(uint32_t& size)
         return false;
     size = low;
     return true;
+}
+
+bool FileHandle::isAt(const char* path) const
+{
+    BY_HANDLE_FILE_INFORMATION opened;
+    if (!GetFileInformationByHandle(handle_, &opened))
+        return false;
+    HANDLE named = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION other;
+    const bool same = GetFileInformationByHandle(named, &other) && other.dwVolumeSerialNumber == opened.dwVolumeSerialNumber
+        && other.nFileIndexHigh == opened.nFileIndexHigh && other.nFileIndexLow == opened.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+bool FileHandle::replaceContent(const char* path, const void* bytes, uint32_t size)
+{
+    const std::string target(path);
+    const size_t slash = target.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "jev", 0, temporary) == 0) {
+        close();
+        return false;
+    }
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    DWORD done = 0;
+    bool written = file != INVALID_HANDLE_VALUE && WriteFile(file, bytes, size, &done, nullptr) && done == size
+        && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    // Windows cannot replace a file this handle holds open: it is closed first.
+    close();
+    const bool replaced = written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced)
+        DeleteFileA(temporary);
+    return replaced;
 }
 
 }  // namespace platform

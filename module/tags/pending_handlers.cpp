@@ -7,9 +7,5 @@ ResultCode nothingYet() { return result::kSuccess; }
 
 ResultCode authenticateTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode cloakTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode counterTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode dynamicListTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode dynamicPopupTag(HostContext&, JEVString&) { return nothingYet(); }
-ResultCode guestbookTag(HostContext&, JEVString&) { return nothingYet(); }
 ResultCode tokenTag(HostContext&, JEVString&, bool&) { return nothingYet(); }
 ResultCode fileServerAction(HostContext&) { return nothingYet(); }

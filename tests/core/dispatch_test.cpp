@@ -154,7 +154,7 @@ TEST(ModuleEntry, BuiltInTagsNotYetBuiltAnswerSuccessWithoutOutput)
 {
     TestHost fake;
     fake.process(selector::kInitialise);
-    EXPECT_EQ(fake.runTag("JEVCOUNTER"), result::kSuccess);
+    EXPECT_EQ(fake.runTag("JEVCLOAK"), result::kSuccess);
     EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);
     fake.actionName = "LogEntry";
     EXPECT_EQ(fake.process(selector::kRunAction), result::kSuccess);
