@@ -189,6 +189,9 @@ struct DatabaseService::OpenDatabase {
 
     std::optional<FieldValue> value(const std::string& field)
     {
+        // The record identifier is readable like any field: deleting a record needs it.
+        if (field == kIdField)
+            return current && !creating ? std::optional<FieldValue>(FieldValue(int64_t(*current))) : std::nullopt;
         if (!hasField(field))
             return std::nullopt;
         const auto changed = pending.find(field);

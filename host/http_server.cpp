@@ -20,6 +20,7 @@
 
 #include "access_log.h"
 #include "action_stream.h"
+#include "digit_images.h"
 #include "http_text.h"
 #include "site_paths.h"
 #include "static_files.h"
@@ -299,6 +300,8 @@ struct HttpServer::Implementation {
         const std::string name = percentDecode(path.substr(path.rfind('/') + 1));
         if (endsWithNoCase(name, kActionSuffix)) {
             const std::string action = name.substr(0, name.size() - kActionSuffix.size());
+            if (sameName(action, kImageServerName))
+                return sendDigitImage(exchange);
             if (!mapUrlPath(site, path.substr(0, path.rfind('/') + 1)) || !host.hasAction(action))
                 return errorAnswer(exchange, 404);
             return startWork(exchange, [this, &exchange, action, built = requestOptions(exchange, path)] {
@@ -330,6 +333,21 @@ struct HttpServer::Implementation {
             });
         }
         return sendStatic(exchange, *mapped);
+    }
+
+    // The counter digit images are the host's own: drawn here, cached by browsers for a day.
+    MHD_Result sendDigitImage(Exchange& exchange)
+    {
+        const size_t question = exchange.target.find('?');
+        const Entries arguments = parseQuery(question == std::string::npos ? "" : exchange.target.substr(question + 1));
+        const std::string* name = findEntry(arguments, "name");
+        const auto image = name != nullptr ? digitImage(*name) : std::nullopt;
+        if (!image)
+            return errorAnswer(exchange, 404);
+        MHD_Response* response = bufferResponse(*image);
+        MHD_add_response_header(response, "Content-Type", kDigitImageType);
+        MHD_add_response_header(response, "Cache-Control", kDigitImageCaching);
+        return answer(exchange, 200, response, image->size());
     }
 
     MHD_Result redirect(Exchange& exchange, const std::string& location)

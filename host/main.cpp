@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "digit_images.h"
 #include "http_server.h"
 #include "http_text.h"
 #include "jevhost.h"
@@ -111,6 +112,22 @@ void print(const jevhost::Outcome& outcome, bool headers)
     std::cout.flush();
 }
 
+// "ImageServer": the host's own counter digit images, as a raw response like an action's.
+int printDigitImage(const jevhost::Request& request, bool headers)
+{
+    const std::string* name = jevhost::findEntry(request.pathArguments, "name");
+    const auto image = name != nullptr ? jevhost::digitImage(*name) : std::nullopt;
+    if (!image) {
+        std::cerr << "jevhost: no digit image of that name\n";
+        if (headers)
+            std::cout << "HTTP/1.0 404 Not Found\r\n\r\n";
+        return 1;
+    }
+    std::cout << "HTTP/1.0 200 OK\r\nContent-Type: " << jevhost::kDigitImageType << "\r\nCache-Control: "
+              << jevhost::kDigitImageCaching << "\r\nContent-Length: " << image->size() << "\r\n\r\n" << *image;
+    return 0;
+}
+
 // Serves until SIGINT or SIGTERM, then stops gracefully and answers 0.
 int serve(jevhost::Host& host, const jevhost::Request& site, const Options& options)
 {
@@ -206,6 +223,8 @@ int run(const std::string& command, Options& options)
         print(host.renderPage(*request, page, jevhost::RenderOptions { options.development }), options.headers);
         return 0;
     }
+    if (jevhost::sameName(options.target, jevhost::kImageServerName))
+        return printDigitImage(*request, options.headers);
     const auto outcome = host.runAction(*request, options.target);
     if (!outcome) {
         std::cerr << "jevhost: the module has no action named " << options.target << "\n";

@@ -359,3 +359,18 @@ TEST_F(ServedSite, PagesSeeTheCgiVariablesOfTheRequest)
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->body, "GET|site.example|" + std::to_string(port) + "|/cgi.html|a=1&b=%20|127.0.0.1|127.0.0.1|site.example");
 }
+
+TEST_F(ServedSite, CounterDigitImagesAreTheHostsOwn)
+{
+    const auto image = fetch(request("/ImageServer.jevmodule?name=greenyDigit7"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->status, 200);
+    EXPECT_EQ(image->header("content-type"), "image/svg+xml");
+    EXPECT_EQ(image->header("cache-control"), "public, max-age=86400");
+    EXPECT_EQ(image->body.rfind("<svg ", 0), 0u);
+    EXPECT_NE(image->body.find(">7</text>"), std::string::npos);
+    for (const char* name : { "odometer", "DIGITBLUEGLOW", "redDigital", "smallBlue", "saintFrancis" })
+        EXPECT_EQ(statusOf(request(std::string("/imageserver.jevmodule?name=") + name + "Digit0")), 200) << name;
+    for (const char* bad : { "?name=greenyDigit", "?name=greenyDigit12", "?name=comicDigit1", "", "?name=greenyDigitx" })
+        EXPECT_EQ(statusOf(request(std::string("/ImageServer.jevmodule") + bad)), 404) << bad;
+}
