@@ -371,12 +371,15 @@ struct CounterMode {
 
 const CounterMode kModes[] = { { "process", processMode }, { "admin", adminMode }, { "setValue", setValueMode } };
 
-// Gives a new counter database its fields: reopened exclusively, fields added, reopened shared.
+// Gives a new counter database its fields: reopened exclusively, fields added (unless another
+// request did it first), reopened shared.
 ResultCode addFields(HostContext& host, uint32_t& handle)
 {
     database::close(host, handle);
     if (database::open(host, kDatabaseName, database::kExclusive, handle) == result::kSuccess) {
-        for (const database::FieldLayout& field : kLayout)
+        // A request that came first may have added them while this one waited for the database.
+        const bool added = database::fieldCount(host, handle) != 0;
+        for (const database::FieldLayout& field : added ? std::span<const database::FieldLayout>() : kLayout)
             if (database::addField(host, handle, field.name, field.descriptor) != result::kSuccess) {
                 database::close(host, handle);
                 database::open(host, kDatabaseName, database::kShared, handle);
