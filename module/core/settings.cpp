@@ -52,6 +52,7 @@ struct Settings {
     JEVString versionTrackerUrl;
     ModuleKey cookieKey;
     ModuleKey fileServerKey;
+    bool plainFileUrls;
 };
 
 const Settings& settings()
@@ -61,7 +62,7 @@ const Settings& settings()
     static std::optional<Settings> loaded;
     std::call_once(once, [] {
         loaded.emplace(Settings { environmentSetting("JEV_VERSION_URL"), keySetting("JEV_COOKIE_KEY"),
-            keySetting("JEV_FILESERVER_KEY") });
+            keySetting("JEV_FILESERVER_KEY"), environmentSetting("JEV_FILESERVER_PLAIN_URLS") == "1" });
     });
     return *loaded;
 }
@@ -73,3 +74,4 @@ bool loadSettings() { return settings().cookieKey.usable() && settings().fileSer
 const JEVString& versionTrackerUrl() { return settings().versionTrackerUrl; }
 const ModuleKey& cookieKey() { return settings().cookieKey; }
 const ModuleKey& fileServerKey() { return settings().fileServerKey; }
+bool plainFileUrlsAllowed() { return settings().plainFileUrls; }

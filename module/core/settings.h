@@ -24,3 +24,7 @@ struct ModuleKey {
 const ModuleKey& cookieKey();
 // JEV_FILESERVER_KEY: encrypts file-serving links.
 const ModuleKey& fileServerKey();
+
+// JEV_FILESERVER_PLAIN_URLS = "1": the file-serving action also answers unencrypted "url="
+// links, which can name any file of the site. Off unless set.
+bool plainFileUrlsAllowed();
