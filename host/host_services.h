@@ -90,6 +90,7 @@ public:
     std::function<void(const LogLine&)> onLog;
 
     const Registration& registration() const { return state_.registration; }
+    const Response& response() const { return response_; }
     void startCall();
     void writeLog(LogLevel level, const std::string& text);
 

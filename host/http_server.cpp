@@ -52,6 +52,23 @@ constexpr ErrorPage kErrorPages[] = {
     { 500, "Internal Server Error" }, { 503, "Service Unavailable" },
 };
 
+// The status for an action's refusal: MNAu forbidden, MNtF not found, MMRP or MIFt a bad
+// request, any other failure a server error; 0 for success.
+int refusalStatus(uint32_t answer)
+{
+    static constexpr struct {
+        uint32_t answer;
+        int status;
+    } kRefusals[] = {
+        { result::kSuccess, 0 }, { result::kNotAuthorised, 403 }, { result::kNotFound, 404 },
+        { result::kMissingParameter, 400 }, { result::kInvalidFormat, 400 },
+    };
+    for (const auto& entry : kRefusals)
+        if (entry.answer == answer)
+            return entry.status;
+    return 500;
+}
+
 bool endsWithNoCase(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && sameName(text.substr(text.size() - suffix.size()), suffix);
@@ -444,7 +461,7 @@ struct HttpServer::Implementation {
             stream->attach(exchange.connection);
             handOver(exchange, response, head.status, 0);
         };
-        host.runAction(*request, action, [&](std::string_view bytes) {
+        const auto outcome = host.runAction(*request, action, [&](std::string_view bytes) {
             if (stopping || !stream->write(bytes))
                 return false;
             if (!headSent && stream->headComplete())
@@ -452,8 +469,13 @@ struct HttpServer::Implementation {
             return true;
         });
         stream->finish();
-        if (!headSent)
-            sendHead();
+        if (headSent)
+            return;
+        // An action that refused and wrote nothing gets the error page its answer stands for.
+        const int refusal = outcome ? refusalStatus(outcome->answer) : 404;
+        if (refusal != 0 && stream->head().status == 204)
+            return handOver(exchange, nullptr, refusal, 0);
+        sendHead();
     }
 
     // ---- Connections and the head deadline -------------------------------------------------------

@@ -168,7 +168,7 @@ std::optional<Outcome> Host::runAction(Request& request, const std::string& name
     session.startCall();
     session.onWrite = std::move(sink);
     HostContext context = session.context(selector::kRunAction);
-    module_.process(context);
+    outcome.answer = module_.process(context);
     outcome.body = session.written;
     return outcome;
 }

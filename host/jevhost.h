@@ -32,6 +32,7 @@ std::optional<Request> buildRequest(const RequestOptions& options, std::string& 
 struct Outcome {
     std::string body;
     Response response;
+    uint32_t answer = 0;  // what the module answered an action
 };
 
 class Host {

@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kDoNotProcessOpen = "<jevDoNotProcess>";
 constexpr std::string_view kDoNotProcessClose = "</jevDoNotProcess>";
 constexpr std::string_view kStopMarker = "<jevStop>";
+constexpr std::string_view kUnauthorisedBody =
+    "<!DOCTYPE html>\n<html><head><title>401 Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>\n";
 constexpr uint32_t kContainerKind = 0x10;
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':'; }
@@ -223,6 +225,9 @@ std::string PageProcessor::render(std::string_view page)
     matches_.emplace(page, session_.registration());
     processText(page, 0, 0, out);
     matches_.reset();
+    // A refused visitor gets the status, the headers set so far and this, never the page.
+    if (unauthorised_)
+        return std::string(kUnauthorisedBody);
     return out;
 }
 
@@ -294,6 +299,10 @@ bool PageProcessor::runTag(const TagCall& call, std::string& out)
         appendReport(report, call.name, out);
     if (answer != result::kSuccess)
         session_.writeLog(LogLevel::Warning, "tag <" + call.name + "> answered " + codeText(answer));
+    if (answer == result::kNotAuthorised && session_.response().status == 401) {
+        unauthorised_ = true;
+        return false;
+    }
 
     if (session_.written == kStopMarker && session_.askedForStatusOrRedirect)
         return false;

@@ -61,6 +61,7 @@ private:
     Session& session_;
     RenderOptions options_;
     std::optional<ContainerMatches> matches_;
+    bool unauthorised_ = false;
 };
 
 // Copies text with the do-not-process markers removed.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -150,14 +152,75 @@ TEST(ModuleEntry, RequestsOutsideTheSixAnswerUnknownRequest)
     EXPECT_EQ(ProcessJEVRequest(nullptr), result::kUnknownFailure);
 }
 
-TEST(ModuleEntry, BuiltInTagsNotYetBuiltAnswerSuccessWithoutOutput)
+TEST(ModuleEntry, EveryRegisteredTagDoesItsWork)
 {
-    TestHost fake;
-    fake.process(selector::kInitialise);
-    EXPECT_EQ(fake.runTag("JEVCLOAK"), result::kSuccess);
-    EXPECT_EQ(fake.callsOf(selector::kWritePage), 0u);
-    fake.actionName = "LogEntry";
-    EXPECT_EQ(fake.process(selector::kRunAction), result::kSuccess);
+    // Parameters that give each tag something to do; its work shows as page text, a response
+    // header, status or redirect, a database call or a log line.
+    const std::map<std::string, TestHost::Entries> work = {
+        { "jevAuthenticate", { { "username", "u" }, { "password", "p" } } },
+        { "jevButton", {} },
+        { "jevCloak", { { "allowedIP", "127.0.0.1" } } },
+        { "jevCounter", { { "name", "c" } } },
+        { "jevDate", {} },
+        { "jevDynamicList", { { "source", "string" }, { "string", "a,b" } } },
+        { "jevDynamicPopup", { { "source", "string" }, { "string", "a" }, { "stringDelimiter", "," }, { "name", "p" } } },
+        { "jevEncryptURL", { { "url", "/a.pdf" } } },
+        { "jevFieldContent", { { "name", "f" } } },
+        { "jevGet", { { "name", "v" }, { "defaultValue", "d" } } },
+        { "jevGetCookie", { { "name", "k" }, { "defaultValue", "d" } } },
+        { "jevGuestbook", { { "fileLocation", "book.html" } } },
+        { "jevInfoDumper", {} },
+        { "jevInlineToken", { { "url", "page.jev" } } },
+        { "jevInlineDoNotProcess", { { "data", "x" } } },
+        { "jevJulianDay", {} },
+        { "jevLink", {} },
+        { "jevList", {} },
+        { "jevPathArgument", { { "name", "p" } } },
+        { "jevPGP", { { "passPhrase", "secret" } } },
+        { "jevPostArgument", { { "name", "f" } } },
+        { "jevRandomNumber", {} },
+        { "jevRedirect", { { "url", "/next.html" } } },
+        { "jevRequest", { { "data", "method" } } },
+        { "jevRollover", { { "mode", "head" }, { "rollovernames", "a" }, { "rolloverimages", "a.gif" } } },
+        { "jevRotate", { { "item", "only" } } },
+        { "jevSet", { { "name", "v" }, { "scope", "site" } } },
+        { "jevSetCookie", { { "name", "k" } } },
+        { "jevSetResponseHeader", { { "name", "X-Test" } } },
+        { "jevTime", {} },
+        { "jevToken", {} },
+        { "jevValidateData", { { "data", "5" }, { "type", "integer" } } },
+    };
+    TestHost registrar;
+    ASSERT_EQ(registrar.process(selector::kInitialise), result::kSuccess);
+    ASSERT_EQ(registrar.registeredTags.size(), 32u);
+    for (const auto& [tag, kind] : registrar.registeredTags) {
+        SCOPED_TRACE(tag);
+        const auto parameters = work.find(tag);
+        ASSERT_NE(parameters, work.end()) << "a registered tag without a case here";
+        TestHost host;
+        host.parameters = parameters->second;
+        host.body = "<a href=\"next.jev\">body</a>";
+        host.pathArguments = { { "p", "1" } };
+        host.formArguments = { { "f", "2" } };
+        host.cgi = { { "REMOTE_ADDR", "127.0.0.1" }, { "REQUEST_METHOD", "GET" } };
+        host.locations = { { "book.html", "/nonexistent/book.html" } };
+        host.runTag(tag);
+        const bool worked = !host.page.empty() || !host.responseHeaders.empty() || !host.status.empty()
+            || !host.redirect.empty() || !host.databaseCalls.empty() || !host.errors.empty() || !host.logLines.empty();
+        EXPECT_TRUE(worked);
+    }
+}
+
+TEST(ModuleEntry, EveryRegisteredActionDoesItsWork)
+{
+    for (const char* action : { "logEntry", "fileServer" }) {
+        SCOPED_TRACE(action);
+        TestHost host;
+        host.actionName = action;
+        host.pathArguments = { { "entry", "hello" }, { "uri", "not a link" } };
+        const uint32_t answer = host.process(selector::kRunAction);
+        EXPECT_TRUE(answer != result::kSuccess || !host.logLines.empty());
+    }
 }
 
 TEST(ModuleEntry, NoExceptionReachesTheHost)

@@ -374,3 +374,62 @@ TEST_F(ServedSite, CounterDigitImagesAreTheHostsOwn)
     for (const char* bad : { "?name=greenyDigit", "?name=greenyDigit12", "?name=comicDigit1", "", "?name=greenyDigitx" })
         EXPECT_EQ(statusOf(request(std::string("/ImageServer.jevmodule") + bad)), 404) << bad;
 }
+
+TEST_F(ServedSite, AProtectedPageAsksForCredentialsAndShowsNothingWithoutThem)
+{
+    write("secret.html", "top secret <jevAuthenticate username=\"alice\" password=\"s3cret\"> text");
+    const auto refused = fetch(request("/secret.html"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(refused->header("www-authenticate"), "Basic realm=\"/secret.html\"");
+    EXPECT_EQ(refused->body.find("secret"), std::string::npos) << "none of the page's text";
+
+    const auto wrongCase = fetch(request("/secret.html", "Authorization: Basic QUxJQ0U6czNjcmV0\r\n"));  // ALICE:s3cret
+    ASSERT_TRUE(wrongCase);
+    EXPECT_EQ(wrongCase->status, 401);
+
+    const auto admitted = fetch(request("/secret.html", "Authorization: Basic YWxpY2U6czNjcmV0\r\n"));  // alice:s3cret
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(admitted->status, 200);
+    EXPECT_EQ(admitted->body, "top secret  text");
+    EXPECT_EQ(admitted->header("www-authenticate"), "Basic realm=\"/secret.html\"");
+}
+
+TEST_F(ServedSite, FileLinksServeFilesOfTheSiteOnly)
+{
+    write("docs/report.txt", std::string(100000, 'r'));
+    write("links.html", "<jevEncryptURL url=\"/docs/report.txt\">|<jevEncryptURL url=\"/.jevhost/secret\">|"
+                        "<jevEncryptURL url=\"/../etc/passwd\">|<jevEncryptURL url=\"/docs/%2e%2e/.jevhost/secret\">");
+    const auto page = fetch(request("/links.html"));
+    ASSERT_TRUE(page);
+    std::vector<std::string> links;
+    for (size_t at = 0, bar; at <= page->body.size(); at = bar + 1) {
+        bar = page->body.find('|', at);
+        links.push_back(page->body.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            break;
+    }
+    ASSERT_EQ(links.size(), 4u);
+    const auto file = fetch(request("/" + links[0]));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->header("content-type"), "text/plain");
+    EXPECT_EQ(file->body, std::string(100000, 'r'));
+    for (size_t i = 1; i < links.size(); ++i) {
+        SCOPED_TRACE(links[i]);
+        const auto refused = fetch(request("/" + links[i]));
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->status, 200);
+        EXPECT_EQ(refused->body.find("never served"), std::string::npos);
+    }
+    // One changed character of the link is refused too.
+    // One changed character anywhere in the cipher text (the padding after it carries nothing).
+    const size_t first = links[0].find("uri=") + 4;
+    const size_t padding = std::min(links[0].find("%3D"), links[0].size());
+    for (const size_t at : { first, (first + padding) / 2, padding - 1 }) {
+        std::string forged = links[0];
+        forged[at] = forged[at] == 'A' ? 'B' : 'A';
+        EXPECT_EQ(statusOf(request("/" + forged)), 400) << forged;
+    }
+    EXPECT_EQ(statusOf(request("/fileserver.jevmodule?url=L2RvY3MvcmVwb3J0LnR4dA==")), 403) << "plain links are off";
+}
