@@ -423,10 +423,11 @@ TEST_F(ServedSite, FileLinksServeFilesOfTheSiteOnly)
         EXPECT_EQ(refused->body.find("never served"), std::string::npos);
     }
     // One changed character of the link is refused too.
-    // One changed character anywhere in the cipher text (the padding after it carries nothing).
+    // One changed character anywhere in the cipher text (the padding, and the unused low bits of
+    // the character before it, carry nothing).
     const size_t first = links[0].find("uri=") + 4;
     const size_t padding = std::min(links[0].find("%3D"), links[0].size());
-    for (const size_t at : { first, (first + padding) / 2, padding - 1 }) {
+    for (const size_t at : { first, (first + padding) / 2, padding - 2 }) {
         std::string forged = links[0];
         forged[at] = forged[at] == 'A' ? 'B' : 'A';
         EXPECT_EQ(statusOf(request("/" + forged)), 400) << forged;
