@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# jevhost serve as curl sees it: a 256 MiB file byte for byte without the server's memory
-# growing with it, keep-alive, HEAD, 304 and 206; SIGTERM during a slow download ends the
-# process with 0 within the stop bound; the access log has one line per request.
+# jevhost serve as curl sees it: a 256 MiB file and a 1 GiB file link byte for byte without the
+# server's memory growing with them, a protected page, nothing outside the site, keep-alive,
+# HEAD, 304 and 206; SIGTERM during a slow download ends the process with 0 within the stop
+# bound; the access log has one line per request.
 set -euo pipefail
 jevhost=$1 module=$2
 work=$(mktemp -d)
@@ -37,6 +38,35 @@ peak=$(rss "$server" VmHWM)
 growth=$(( (peak - before) / 1024 ))
 [ "$growth" -lt 32 ] || fail "resident memory grew by $growth MiB serving 256 MiB"
 echo "256 MiB served; resident memory grew by $growth MiB"
+
+# 1 GiB through an encrypted file link: streamed by the module's action, never held whole.
+truncate -s 1G "$work/site/huge.bin"
+head -c 65536 /dev/urandom | dd of="$work/site/huge.bin" conv=notrunc status=none
+echo '<jevEncryptURL url="/huge.bin">' > "$work/site/link.html"
+link=$(curl -sf "$base/link.html"); requests=$((requests + 1))
+before=$(rss "$server" VmHWM)
+[ "$(curl -sf "$base$link" | sha256sum)" = "$(sha256sum < "$work/site/huge.bin")" ] || fail "the linked file differs"
+requests=$((requests + 1))
+growth=$(( ($(rss "$server" VmHWM) - before) / 1024 ))
+[ "$growth" -lt 64 ] || fail "resident memory grew by $growth MiB serving 1 GiB through a link"
+echo "1 GiB served through a file link; resident memory grew by $growth MiB"
+rm -f "$work/site/huge.bin"
+
+# A protected page: 401 with the realm and none of its text, then 200 with the credentials.
+echo 'classified <jevAuthenticate username="alice" password="s3cret"> words' > "$work/site/private.html"
+refused=$(curl -s -i "$base/private.html"); requests=$((requests + 1))
+grep -q '^HTTP/1.1 401' <<<"$refused" || fail "no 401: $refused"
+grep -qi '^www-authenticate: Basic realm="/private.html"' <<<"$refused" || fail "no realm: $refused"
+! grep -q 'classified\|words' <<<"$refused" || fail "the page's text was sent: $refused"
+[ "$(curl -sf -u alice:s3cret "$base/private.html")" = "classified  words" ] || fail "the credentials were refused"
+requests=$((requests + 1))
+
+# Nothing outside the site or under a dot-folder, raw or percent-encoded.
+mkdir -p "$work/site/.jevhost"; echo secret > "$work/site/.jevhost/key"
+for target in /.jevhost/key /%2ejevhost/key /%252ejevhost/key /../stderr /%2e%2e/stderr /sub/..%2f..%2fstderr; do
+  code=$(curl -s --path-as-is -o /dev/null -w '%{http_code}' "$base$target"); requests=$((requests + 1))
+  [ "$code" = 404 ] || [ "$code" = 400 ] || fail "$target answered $code"
+done
 
 trace=$(curl -sv "$base/small.txt" "$base/small.txt" -o /dev/null -o /dev/null 2>&1); requests=$((requests + 2))
 grep -q 'Re-using existing connection' <<<"$trace" || fail "no keep-alive: $trace"

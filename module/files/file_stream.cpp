@@ -1,6 +1,7 @@
 #include "files/file_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -125,20 +126,38 @@ JEVFileByteSource::JEVFileByteSource(const JEVFileSystemItem& file, uint32_t buf
 
 JEVFileByteSource::~JEVFileByteSource() { delete stream_; }
 
+bool JEVFileByteSource::refill()
+{
+    if (remaining_ == 0 || stream_ == nullptr)
+        return false;
+    const uint32_t got = stream_->ReadAt(fileOffset_, std::min(remaining_, buffer_.size()), buffer_.data());
+    if (got == 0)
+        return false;
+    fileOffset_ += got;
+    remaining_ -= got;
+    buffered_ = got;
+    cursor_ = 0;
+    return true;
+}
+
 bool JEVFileByteSource::NextByte(uint8_t& byte)
 {
-    if (buffered_ == 0) {
-        if (remaining_ == 0)
-            return false;
-        const uint32_t got = stream_->ReadAt(fileOffset_, std::min(remaining_, buffer_.size()), buffer_.data());
-        if (got == 0)
-            return false;
-        fileOffset_ += got;
-        remaining_ -= got;
-        buffered_ = got;
-        cursor_ = 0;
-    }
+    if (buffered_ == 0 && !refill())
+        return false;
     byte = buffer_.byteAt(cursor_++);
     --buffered_;
     return true;
+}
+
+uint32_t JEVFileByteSource::NextBytes(uint8_t* bytes, uint32_t count)
+{
+    uint32_t done = 0;
+    while (done < count && (buffered_ != 0 || refill())) {
+        const uint32_t part = std::min(count - done, buffered_);
+        std::memcpy(bytes + done, buffer_.data() + cursor_, part);
+        cursor_ += part;
+        buffered_ -= part;
+        done += part;
+    }
+    return done;
 }

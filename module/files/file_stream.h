@@ -55,9 +55,14 @@ public:
     ~JEVFileByteSource() override;
 
     bool NextByte(uint8_t& byte) override;
+    // Up to `count` next bytes at once; fewer only at the end of the file.
+    uint32_t NextBytes(uint8_t* bytes, uint32_t count);
 
 private:
     JEVFileStream* stream_ = nullptr;
+    // Reads the next part of the file into the buffer; false at its end.
+    bool refill();
+
     uint32_t fileOffset_ = 0;
     uint32_t remaining_ = 0;
     uint32_t buffered_ = 0;

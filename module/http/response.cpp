@@ -110,20 +110,10 @@ void SendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString&
     host::writePage(host, header);
     JEVFileByteSource source(file, kFileBufferSize);
     JEVString chunk;
-    uint8_t* bytes = chunk.beginDirectWrite(kChunkSize);
-    uint32_t filled = 0;
-    uint8_t byte;
-    bool writing = true;
-    while (writing && source.NextByte(byte)) {
-        bytes[filled++] = byte;
-        if (filled == kChunkSize) {
-            chunk.endDirectWrite(filled);
-            writing = host::writePage(host, chunk);
-            bytes = chunk.beginDirectWrite(kChunkSize);
-            filled = 0;
-        }
+    for (bool writing = true; writing;) {
+        uint8_t* bytes = chunk.beginDirectWrite(kChunkSize);
+        const uint32_t filled = source.NextBytes(bytes, kChunkSize);
+        chunk.endDirectWrite(filled);
+        writing = filled != 0 && host::writePage(host, chunk) && filled == kChunkSize;
     }
-    chunk.endDirectWrite(filled);
-    if (writing && filled != 0)
-        host::writePage(host, chunk);
 }
