@@ -52,6 +52,7 @@ http {
   client_body_temp_path $work/logs; proxy_temp_path $work/logs; fastcgi_temp_path $work/logs;
   uwsgi_temp_path $work/logs; scgi_temp_path $work/logs;
   types { text/html html; application/octet-stream bin; }
+  sendfile on;
   server {
     listen 127.0.0.1:$nginx_port;
     root $work/nginx;
@@ -76,6 +77,23 @@ measure() {
   latency=$(awk '$1 == "Latency" && NF >= 4 {print $2; exit}' <<<"$output")
   echo "$rps $latency"
 }
+
+# A file link: the module's action streams the file; nginx sends the same file statically.
+head -c $((64 << 20)) /dev/urandom > "$work/jev/big.bin"
+cp "$work/jev/big.bin" "$work/nginx/big.bin"
+echo '<jevEncryptURL url="/big.bin">' > "$work/jev/link.html"
+link=$(curl -s "http://127.0.0.1:$jev_port/link.html")
+# "MB/s" of N sequential downloads.
+throughput() {
+  local start end
+  start=$(date +%s.%N)
+  for _ in $(seq 10); do curl -sf "$1" -o /dev/null; done
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.0f", 10 * 64 / (e - s)}'
+}
+jev_link=$(throughput "http://127.0.0.1:$jev_port$link")
+nginx_file=$(throughput "http://127.0.0.1:$nginx_port/big.bin")
+echo "64 MiB download: jevhost file link $jev_link MiB/s, nginx static $nginx_file MiB/s, ratio $(awk -v a="$jev_link" -v b="$nginx_file" 'BEGIN {printf "%.2f", a / b}')"
 
 printf '%-8s %-8s %14s %12s\n' target server requests/s latency
 declare -A results

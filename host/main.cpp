@@ -240,6 +240,9 @@ int main(int argc, char** argv)
 {
     CLI::App app("jevhost: the reference host of the JEV tag module", "jevhost");
     app.require_subcommand(1);
+    app.footer("The module reads JEV_COOKIE_KEY, JEV_FILESERVER_KEY and JEV_VERSION_URL from the environment.\n"
+               "JEV_FILESERVER_PLAIN_URLS=1 also lets fileserver.jevmodule answer plain url= links, which can\n"
+               "name any file of the site, page sources included; they are refused unless it is set.");
     Options options;
 
     CLI::App* render = app.add_subcommand("render", "process PAGE and print the result");

@@ -31,6 +31,15 @@ expect 2 "not in range" -- "$jevhost" serve --port 99999
 expect 2 "not in range" -- "$jevhost" serve --workers 0
 expect 1 "site folder not found" -- "$jevhost" serve --module "$module" --site "$site/missing" --db "$site/db"
 
+# Plain url= file links answer only when the setting allows them.
+echo 'plain words' > "$site/plain.txt"
+url=$(printf /plain.txt | base64)
+served=$(JEV_FILESERVER_PLAIN_URLS=1 "$jevhost" action fileServer --module "$module" --site "$site" --db "$site/db" --query "url=$url" 2>/dev/null)
+grep -q '^plain words$' <<<"$served" || { echo "a plain link with the setting on gave: $served" >&2; exit 1; }
+refused=$("$jevhost" action fileServer --module "$module" --site "$site" --db "$site/db" --query "url=$url" 2>&1)
+! grep -q 'plain words' <<<"$refused" || { echo "a plain link with the setting off gave the file" >&2; exit 1; }
+grep -q 'JEV_FILESERVER_PLAIN_URLS' <<<"$refused" || { echo "no warning for the refused plain link: $refused" >&2; exit 1; }
+
 # A port that is taken is reported, not silently replaced: a first server holds it.
 "$jevhost" serve --module "$module" --site "$site" --db "$site/db" --port 0 2> "$site/first" &
 holder=$!
