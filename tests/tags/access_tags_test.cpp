@@ -101,7 +101,7 @@ TEST_F(FileServer, RefusesWhatItCannotServe)
 
     // Every single changed bit of the link's bytes is refused.
     const JEVByteBuffer genuine = base64Decode(link("0||/files/a.gif").c_str());
-    for (uint32_t bit = 0; bit < genuine.size() * 8; bit += 7) {
+    for (uint32_t bit = 0; bit < genuine.size() * 8; ++bit) {
         JEVByteBuffer forged(genuine);
         forged.data()[bit / 8] ^= uint8_t(1u << (bit % 8));
         const JEVString text = base64EncodeUnbroken(forged.data(), forged.size());
