@@ -238,6 +238,31 @@ ResultCode createLayout(HostContext& host, const JEVString& name, std::span<cons
     return result::kSuccess;
 }
 
+Login tagLogin(HostContext& host)
+{
+    static const JEVIdentifier kDataSourceParam("odbcDataSource");
+    static const JEVIdentifier kUsernameParam("odbcUsername");
+    static const JEVIdentifier kPasswordParam("odbcPassword");
+    return Login { optionalText(host, kDataSourceParam, JEVString()), optionalText(host, kUsernameParam, JEVString()),
+        optionalText(host, kPasswordParam, JEVString()) };
+}
+
+ResultCode withDatabase(HostContext& host, const JEVString& name, uint32_t mode, const Login& login,
+    const std::function<ResultCode(uint32_t& handle)>& work)
+{
+    if (start(host, login.dataSource, login.user, login.password) != result::kSuccess)
+        return reportError(host, "The database system could not be initialized.",
+            "Please contact the webmaster to report this problem.", result::kGeneralFailure);
+    uint32_t handle = 0;
+    ResultCode answer = result::kSuccess;
+    if (open(host, name, mode, handle) == result::kSuccess) {
+        answer = work(handle);
+        close(host, handle);
+    }
+    stop(host);
+    return answer;
+}
+
 JEVString equalsExpression(const char* field, const JEVString& value)
 {
     JEVString literal(value);

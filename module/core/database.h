@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/host_protocol.h"
@@ -72,6 +73,22 @@ void deleteRecord(HostContext& host, uint32_t handle, uint32_t recordId);
 // reopened shared in `handle`. Failures to reopen are reported and logged.
 ResultCode createLayout(HostContext& host, const JEVString& name, std::span<const FieldLayout> layout,
     uint32_t& handle);
+
+// The data source, user name and password a tag names ("odbcDataSource", "odbcUsername",
+// "odbcPassword"; empty when absent).
+struct Login {
+    JEVString dataSource;
+    JEVString user;
+    JEVString password;
+};
+Login tagLogin(HostContext& host);
+
+// Runs `work` on `name` opened in `mode` inside a started service, then closes the database and
+// stops the service. A service that cannot start is reported ("The database system could not be
+// initialized.") and answers "MGen"; a database that cannot be opened answers 0 without `work`.
+// `work` may reopen the database in the handle it is given.
+ResultCode withDatabase(HostContext& host, const JEVString& name, uint32_t mode, const Login& login,
+    const std::function<ResultCode(uint32_t& handle)>& work);
 
 // `field = 'value'` with every single quote of the value doubled.
 JEVString equalsExpression(const char* field, const JEVString& value);

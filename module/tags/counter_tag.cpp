@@ -19,9 +19,6 @@ const database::FieldLayout kLayout[] = {
 };
 
 const JEVIdentifier kModeParam("mode");
-const JEVIdentifier kDataSourceParam("odbcDataSource");
-const JEVIdentifier kUsernameParam("odbcUsername");
-const JEVIdentifier kPasswordParam("odbcPassword");
 const JEVIdentifier kNameParam("name");
 const JEVIdentifier kTypeParam("type");
 const JEVIdentifier kDisplayParam("display");
@@ -417,17 +414,6 @@ ResultCode counterTag(HostContext& host, JEVString& output)
 {
     JEVIdentifier mode;
     optionalIdentifier(host, kModeParam, mode, JEVIdentifier("process"));
-    if (database::start(host, optionalText(host, kDataSourceParam, JEVString()),
-            optionalText(host, kUsernameParam, JEVString()), optionalText(host, kPasswordParam, JEVString()))
-        != result::kSuccess)
-        return reportError(host, "The database system could not be initialized.", kWebmasterHint,
-            result::kGeneralFailure);
-    uint32_t handle = 0;
-    ResultCode answer = result::kSuccess;
-    if (database::open(host, kDatabaseName, database::kShared, handle) == result::kSuccess) {
-        answer = runMode(host, mode, handle, output);
-        database::close(host, handle);
-    }
-    database::stop(host);
-    return answer;
+    return database::withDatabase(host, kDatabaseName, database::kShared, database::tagLogin(host),
+        [&](uint32_t& handle) { return runMode(host, mode, handle, output); });
 }

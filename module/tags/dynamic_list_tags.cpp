@@ -19,9 +19,6 @@ const JEVIdentifier kSelectedItemParam("selectedItem");
 const JEVIdentifier kSelectedValueParam("selectedValue");
 const JEVIdentifier kDatabaseNameParam("databaseName");
 const JEVIdentifier kFieldNameParam("fieldName");
-const JEVIdentifier kDataSourceParam("odbcDataSource");
-const JEVIdentifier kUsernameParam("odbcUsername");
-const JEVIdentifier kPasswordParam("odbcPassword");
 const JEVIdentifier kStringParam("string");
 const JEVIdentifier kStringDelimiterParam("stringDelimiter");
 
@@ -92,19 +89,8 @@ ResultCode databaseFieldSource(HostContext& host, ListTag, JEVItemList& items)
     JEVString databaseName, field;
     if (!requiredText(host, kDatabaseNameParam, databaseName) || !requiredText(host, kFieldNameParam, field))
         return result::kMissingParameter;
-    if (database::start(host, optionalText(host, kDataSourceParam, JEVString()),
-            optionalText(host, kUsernameParam, JEVString()), optionalText(host, kPasswordParam, JEVString()))
-        != result::kSuccess)
-        return reportError(host, "The database system could not be initialized.",
-            "Please contact the webmaster to report this problem.", result::kGeneralFailure);
-    uint32_t handle = 0;
-    ResultCode answer = result::kSuccess;
-    if (database::open(host, databaseName, database::kReadOnly, handle) == result::kSuccess) {
-        answer = addFieldValues(host, handle, databaseName, field, items);
-        database::close(host, handle);
-    }
-    database::stop(host);
-    return answer;
+    return database::withDatabase(host, databaseName, database::kReadOnly, database::tagLogin(host),
+        [&](uint32_t& handle) { return addFieldValues(host, handle, databaseName, field, items); });
 }
 
 // The values of one family of named values, by position until the host has no more.

@@ -21,9 +21,6 @@ const JEVIdentifier kDelimiterParam("delimiter");
 const JEVIdentifier kFolderLocationParam("folderLocation");
 const JEVIdentifier kDatabaseNameParam("databaseName");
 const JEVIdentifier kFieldNameParam("fieldName");
-const JEVIdentifier kDataSourceParam("odbcDataSource");
-const JEVIdentifier kUsernameParam("odbcUsername");
-const JEVIdentifier kPasswordParam("odbcPassword");
 
 // The rotation's own generator, created on first use and guarded by its own lock.
 uint32_t drawRotation()
@@ -125,19 +122,8 @@ ResultCode databaseSource(HostContext& host, uint32_t draw, JEVString& output)
     JEVString databaseName, field;
     if (!requiredText(host, kDatabaseNameParam, databaseName) || !requiredText(host, kFieldNameParam, field))
         return result::kMissingParameter;
-    if (database::start(host, optionalText(host, kDataSourceParam, JEVString()),
-            optionalText(host, kUsernameParam, JEVString()), optionalText(host, kPasswordParam, JEVString()))
-        != result::kSuccess)
-        return reportError(host, "The database system could not be initialized.",
-            "Please contact the webmaster to report this problem.", result::kGeneralFailure);
-    uint32_t handle = 0;
-    ResultCode answer = result::kSuccess;
-    if (database::open(host, databaseName, database::kReadOnly, handle) == result::kSuccess) {
-        answer = recordField(host, handle, databaseName, field, draw, output);
-        database::close(host, handle);
-    }
-    database::stop(host);
-    return answer;
+    return database::withDatabase(host, databaseName, database::kReadOnly, database::tagLogin(host),
+        [&](uint32_t& handle) { return recordField(host, handle, databaseName, field, draw, output); });
 }
 
 struct RotationSource {
