@@ -47,8 +47,27 @@ struct OpeningTag {
 
 // Reads `<name attr="v" attr='v' attr=v attr>` starting at the "<"; nullopt when the text
 // there is no complete tag.
-std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at)
+// What searches to the end of one text found missing, so that no later tag of the same text
+// searches again: many unfinished tags in a row cost one pass, not one pass each.
+struct ScanMemo {
+    size_t missingFrom[3] = { std::string_view::npos, std::string_view::npos, std::string_view::npos };
+
+    size_t find(std::string_view text, char c, size_t from)
+    {
+        size_t& missing = missingFrom[c == '>' ? 0 : c == '"' ? 1 : 2];
+        if (missing != std::string_view::npos && from >= missing)
+            return std::string_view::npos;
+        const size_t found = text.find(c, from);
+        if (found == std::string_view::npos)
+            missing = std::min(missing, from);
+        return found;
+    }
+};
+
+std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at, ScanMemo& memo)
 {
+    if (memo.find(text, '>', at) == std::string_view::npos)
+        return std::nullopt;  // no tag can end
     size_t i = at + 1;
     const size_t nameStart = i;
     while (i < text.size() && isNameChar(text[i]))
@@ -93,7 +112,7 @@ std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at)
         std::string value;
         if (text[i] == '"' || text[i] == '\'') {
             const char quote = text[i];
-            const size_t close = text.find(quote, i + 1);
+            const size_t close = memo.find(text, quote, i + 1);
             if (close == std::string_view::npos)
                 return std::nullopt;
             value = std::string(text.substr(i + 1, close - i - 1));
@@ -233,6 +252,7 @@ std::string PageProcessor::render(std::string_view page)
 
 bool PageProcessor::processText(std::string_view text, size_t base, int depth, std::string& out)
 {
+    ScanMemo memo;
     size_t at = 0;
     while (at < text.size()) {
         const size_t lt = text.find('<', at);
@@ -258,7 +278,7 @@ bool PageProcessor::processText(std::string_view text, size_t base, int depth, s
         // Only the module's own tags are read whole; any other "<" stays text at once.
         const std::string_view name = tagNameAt(text, lt + 1);
         const uint32_t kind = name.empty() ? 0 : session_.registration().kindOf(name);
-        const auto tag = kind != 0 ? readOpeningTag(text, lt) : std::nullopt;
+        const auto tag = kind != 0 ? readOpeningTag(text, lt, memo) : std::nullopt;
         if (!tag) {
             out += '<';
             at = lt + 1;

@@ -127,6 +127,16 @@ TEST_F(Site, MarkersAndUnclosedContainersTakeOnePass)
         unclosed += "<jevSetResponseHeader name=X>";
     EXPECT_EQ(render(r, unclosed + "end"), "end") << "an unclosed container is a tag without a body";
 
+    // Unfinished tags of the module's own names: one pass, not one pass each.
+    std::string unfinished;
+    for (int i = 0; i < 50000; ++i)
+        unfinished += "<jevDate a=\"";
+    EXPECT_EQ(render(r, unfinished), unfinished);
+    std::string noEnd;
+    for (int i = 0; i < 50000; ++i)
+        noEnd += "<jevDate a=b ";
+    EXPECT_EQ(render(r, noEnd), noEnd);
+
     // The closing tag of each container is its own, however they nest.
     EXPECT_EQ(render(r, "<jevInlineDoNotProcess data=a><jevSetResponseHeader name=A>1<jevSetResponseHeader name=B>2"
                         "</jevSetResponseHeader>3</jevSetResponseHeader>z"),
