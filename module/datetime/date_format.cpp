@@ -91,6 +91,34 @@ void shiftToOffset(JEVDateTime& value, const JEVDecimal& offset, const JEVDecima
     }
 }
 
+// The format with every token replaced by its text, in one pass. Token texts never hold the
+// delimiter, so this gives what replacing each token kind in turn would.
+JEVString substituteTokens(const JEVString& format, const DateFields& fields)
+{
+    JEVString text;
+    text.reserve(format.length() + 32);
+    uint32_t copied = 0, open;
+    while (format.find(kTokenDelimiter, copied, kNoLimit, 0, open)) {
+        uint32_t close;
+        if (!format.find(kTokenDelimiter, open + 1, kNoLimit, 0, close))
+            break;
+        const Token* known = nullptr;
+        const uint32_t length = close - open - 1;
+        for (const Token& token : kTokens)
+            if (std::char_traits<char>::length(token.name) == length
+                && std::char_traits<char>::compare(token.name, reinterpret_cast<const char*>(format.bytes()) + open + 1, length) == 0)
+                known = &token;
+        // An unknown name is text; its closing delimiter may open the next token.
+        const uint32_t resume = known != nullptr ? close + 1 : close;
+        text.append(format.bytes() + copied, (known != nullptr ? open : resume) - copied);
+        if (known != nullptr)
+            text.append(known->text(fields));
+        copied = resume;
+    }
+    text.append(format.bytes() + copied, format.length() - copied);
+    return text;
+}
+
 JEVString makeFormat(std::initializer_list<const char*> pieces)
 {
     // Pieces that name a token are written as tokens; the others are literal text.
@@ -149,10 +177,7 @@ JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool
     const DateFields fields { date.month, date.day, date.year, weekdayOfDayNumber(w.dayNumber()),
         dayOfYear(date.month, date.day, date.year), time.hour, time.minute, time.second, value.dayNumber(),
         offsetText };
-    for (const Token& token : kTokens)
-        if (text.find(token.delimited, 0, kNoLimit, 0, at))
-            text.replaceAll(token.delimited.bytes(), token.delimited.length(), token.text(fields));
-    return text;
+    return substituteTokens(text, fields);
 }
 
 const JEVString& longDateFormat()
