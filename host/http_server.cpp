@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::string_view kActionSuffix = ".jevmodule";
+constexpr std::string_view kPreferencesPath = "/.jevhost/preferences";
 constexpr const char* kServerSoftware = "jevhost/1.0";
 constexpr const char* kAllowedMethods = "GET, HEAD, POST";
 const char* const kPageExtensions[] = { ".html", ".htm", ".shtml", ".jev" };
@@ -198,7 +199,7 @@ struct HttpServer::Implementation {
         return MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     }
 
-    MHD_Result errorAnswer(Exchange& exchange, int status)
+    MHD_Result errorAnswer(Exchange& exchange, int status, const char* authenticate = nullptr)
     {
         const char* reason = "Error";
         for (const ErrorPage& page : kErrorPages)
@@ -211,6 +212,8 @@ struct HttpServer::Implementation {
         MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
         if (status == 405)
             MHD_add_response_header(response, "Allow", kAllowedMethods);
+        if (authenticate != nullptr)
+            MHD_add_response_header(response, "WWW-Authenticate", authenticate);
         return answer(exchange, status, response, body.size());
     }
 
@@ -326,6 +329,8 @@ struct HttpServer::Implementation {
             });
         }
 
+        if (path == kPreferencesPath)
+            return preferences(exchange, path);
         auto mapped = mapUrlPath(site, path);
         if (!mapped)
             return errorAnswer(exchange, 404);
@@ -365,6 +370,43 @@ struct HttpServer::Implementation {
         MHD_add_response_header(response, "Content-Type", kDigitImageType);
         MHD_add_response_header(response, "Cache-Control", kDigitImageCaching);
         return answer(exchange, 200, response, image->size());
+    }
+
+    // The region preferences page: only with administrator credentials configured, and only
+    // for a request that brings them.
+    MHD_Result preferences(Exchange& exchange, const std::string& path)
+    {
+        if (options.adminUser.empty() || options.adminPassword.empty())
+            return errorAnswer(exchange, 404);
+        std::string user, password;
+        const bool given = parseBasicAuthorization(headerValue(exchange.connection, "Authorization"), user, password);
+        const bool userMatches = sameSecret(user, options.adminUser);
+        const bool passwordMatches = sameSecret(password, options.adminPassword);
+        if (!given || !userMatches || !passwordMatches)
+            return errorAnswer(exchange, 401, "Basic realm=\"jevhost preferences\"");
+        return startWork(exchange, [this, &exchange, built = requestOptions(exchange, path)] {
+            preferencesPage(exchange, built);
+        });
+    }
+
+    void preferencesPage(Exchange& exchange, const RequestOptions& built)
+    {
+        std::string error;
+        auto request = buildRequest(built, error);
+        if (!request)
+            return handOver(exchange, nullptr, 500, 0);
+        const bool stored = exchange.method == "POST";
+        if (stored)
+            host.storePreferences(*request);
+        const std::string page = std::string("<!DOCTYPE html>\n<html><head><title>Region preferences</title></head><body>\n"
+                                             "<h1>Region preferences</h1>\n")
+            + (stored ? "<p class=\"saved\">Saved.</p>\n" : "") + "<form method=\"post\" action=\""
+            + std::string(kPreferencesPath) + "\">\n" + host.preferenceForm(*request)
+            + "\n<p><input type=\"submit\" value=\"Save\"></p>\n</form>\n</body></html>\n";
+        MHD_Response* response = bufferResponse(page);
+        MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
+        MHD_add_response_header(response, "Cache-Control", "no-store");
+        handOver(exchange, response, 200, page.size());
     }
 
     MHD_Result redirect(Exchange& exchange, const std::string& location)

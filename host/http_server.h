@@ -26,6 +26,9 @@ struct ServerOptions {
     unsigned perClientLimit = 128;         // connections from one address
     unsigned stopTimeoutSeconds = 10;      // requests in flight may finish this long after a stop
     std::string accessLog;                 // empty: none; "-": standard output; else a file
+    // The region preferences page, /.jevhost/preferences, exists only with both of these.
+    std::string adminUser;
+    std::string adminPassword;
 };
 
 class HttpServer {

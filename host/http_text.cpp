@@ -173,6 +173,17 @@ bool parseBasicAuthorization(const std::string& header, std::string& user, std::
     return true;
 }
 
+bool sameSecret(std::string_view given, std::string_view expected)
+{
+    size_t difference = given.size() ^ expected.size();
+    for (size_t i = 0; i < std::max(given.size(), expected.size()); ++i) {
+        const unsigned char a = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        const unsigned char b = i < expected.size() ? static_cast<unsigned char>(expected[i]) : 0;
+        difference |= size_t(a ^ b);
+    }
+    return difference == 0;
+}
+
 bool hasControlByte(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });

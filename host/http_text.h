@@ -21,6 +21,8 @@ Entries parseCookies(const std::string& header);
 uint32_t stableHash(const std::string& text);
 // Decodes "Basic base64(user:password)"; false for any other scheme or a malformed value.
 bool parseBasicAuthorization(const std::string& header, std::string& user, std::string& password);
+// Equal texts, compared in time that does not depend on where they differ.
+bool sameSecret(std::string_view given, std::string_view expected);
 // True when the text holds a control byte (below 0x20, or 0x7F): never in a header or a log line.
 bool hasControlByte(std::string_view text);
 // The text with every control byte, backslash and byte of `alsoEscaped` written as \xNN, so

@@ -173,6 +173,27 @@ std::optional<Outcome> Host::runAction(Request& request, const std::string& name
     return outcome;
 }
 
+std::string Host::preferenceForm(Request& request)
+{
+    Response unused;
+    Session session(state_, request, unused);
+    session.onLog = onLog;
+    session.startCall();
+    HostContext context = session.context(selector::kPreferenceForm);
+    module_.process(context);
+    return session.written;
+}
+
+void Host::storePreferences(Request& request)
+{
+    Response unused;
+    Session session(state_, request, unused);
+    session.onLog = onLog;
+    session.startCall();
+    HostContext context = session.context(selector::kStorePreferences);
+    module_.process(context);
+}
+
 std::string responseHead(const Response& response)
 {
     static constexpr std::pair<int, const char*> kReasons[] = {

@@ -56,6 +56,10 @@ public:
     // With a sink, the raw response goes there as the action writes it (the body stays empty).
     std::optional<Outcome> runAction(Request& request, const std::string& name,
         std::function<bool(std::string_view)> sink = {});
+    // The module's region preference form (its inner markup, without the form element).
+    std::string preferenceForm(Request& request);
+    // Stores the preferences a submitted form carries (the request's form arguments).
+    void storePreferences(Request& request);
     // True when an action is registered under `name`.
     bool hasAction(const std::string& name) const { return !state_.registration.actionNamed(name).empty(); }
 

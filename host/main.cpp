@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
@@ -36,6 +37,7 @@ struct Options {
     bool headers = false;
     bool development = false;
     jevhost::ServerOptions server;
+    std::string adminPasswordFile;
 };
 
 void addRequestOptions(CLI::App& command, Options& options)
@@ -88,6 +90,31 @@ void addServerOptions(CLI::App& command, jevhost::ServerOptions& server)
         ->check(CLI::Range(0, 3600));
     command.add_option("--access-log", server.accessLog, "FILE, or - for standard output: one line per request "
                                                         "in the combined format");
+    command.add_option("--admin-user", server.adminUser,
+        "administrator of the region preferences page /.jevhost/preferences (Basic authentication); its "
+        "password comes from --admin-password-file or JEVHOST_ADMIN_PASSWORD. Without both the page does not exist");
+}
+
+// The administrator's password: the first line of the file, else the environment variable.
+bool readAdminPassword(const std::string& file, jevhost::ServerOptions& server, std::string& error)
+{
+    if (server.adminUser.empty())
+        return true;
+    if (!file.empty()) {
+        std::string content;
+        if (!jevhost::readWholeFile(file, content)) {
+            error = "cannot read the admin password file " + file;
+            return false;
+        }
+        server.adminPassword = content.substr(0, content.find_first_of("\r\n"));
+    } else if (const char* fromEnvironment = std::getenv("JEVHOST_ADMIN_PASSWORD")) {
+        server.adminPassword = fromEnvironment;
+    }
+    if (server.adminPassword.empty()) {
+        error = "--admin-user needs a password: --admin-password-file FILE or JEVHOST_ADMIN_PASSWORD";
+        return false;
+    }
+    return true;
 }
 
 int printRegistration(const jevhost::Registration& r)
@@ -211,6 +238,10 @@ int run(const std::string& command, Options& options)
     }
 
     if (command == "serve") {
+        if (!readAdminPassword(options.adminPasswordFile, options.server, error)) {
+            std::cerr << "jevhost: " << error << "\n";
+            return 2;
+        }
         std::cerr << "jevhost: site database " << databaseFile.string() << "\n";
         return serve(host, *request, options);
     }
@@ -261,6 +292,8 @@ int main(int argc, char** argv)
         addRequestOptions(*command, options);
     registration->add_option("--module", options.modulePath, "the module library");
     addServerOptions(*serveCommand, options.server);
+    serveCommand->add_option("--admin-password-file", options.adminPasswordFile,
+        "a file whose first line is the administrator's password");
 
     try {
         app.parse(argc, argv);

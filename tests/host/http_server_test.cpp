@@ -434,3 +434,37 @@ TEST_F(ServedSite, FileLinksServeFilesOfTheSiteOnly)
     }
     EXPECT_EQ(statusOf(request("/fileserver.jevmodule?url=L2RvY3MvcmVwb3J0LnR4dA==")), 403) << "plain links are off";
 }
+
+TEST_F(ServedSite, ThePreferencesPageExistsOnlyForTheAdministrator)
+{
+    EXPECT_EQ(statusOf(request("/.jevhost/preferences")), 404) << "no administrator configured";
+    jevhost::ServerOptions options;
+    options.adminUser = "admin";
+    options.adminPassword = "pw";
+    serve(options);
+    const auto asked = fetch(request("/.jevhost/preferences"));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->status, 401);
+    EXPECT_EQ(asked->header("www-authenticate"), "Basic realm=\"jevhost preferences\"");
+    EXPECT_EQ(statusOf(request("/.jevhost/preferences", "Authorization: Basic YWRtaW46cHg=\r\n")), 401);  // admin:px
+    EXPECT_EQ(statusOf(request("/.jevhost/secret", "Authorization: Basic YWRtaW46cHc=\r\n")), 404)
+        << "the rest of the dot-folder stays refused";
+
+    const std::string credentials = "Authorization: Basic YWRtaW46cHc=\r\n";  // admin:pw
+    const auto form = fetch(request("/.jevhost/preferences", credentials));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 200);
+    EXPECT_NE(form->body.find("name=\"jevDate\" value=\"yes\" CHECKED"), std::string::npos);
+
+    write("date.html", "[<jevDate value=20021225134501>]");
+    EXPECT_EQ(fetch(request("/date.html"))->body, "[Wednesday, December 25, 2002]");
+    // Every tag box checked but jevDate's: jevDate stops running at once.
+    std::string body = "jevTime=yes&jevGet=yes";
+    const auto stored = fetch(request("/.jevhost/preferences", credentials
+        + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n",
+        "POST") + body);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 200);
+    EXPECT_NE(stored->body.find("name=\"jevDate\" value=\"yes\">"), std::string::npos) << "now unchecked";
+    EXPECT_EQ(fetch(request("/date.html"))->body, "[]");
+}
