@@ -173,25 +173,19 @@ std::optional<Outcome> Host::runAction(Request& request, const std::string& name
     return outcome;
 }
 
-std::string Host::preferenceForm(Request& request)
+std::string Host::preferenceForm(Request& request) { return preferenceRequest(request, selector::kPreferenceForm); }
+
+void Host::storePreferences(Request& request) { preferenceRequest(request, selector::kStorePreferences); }
+
+std::string Host::preferenceRequest(Request& request, Selector selector)
 {
     Response unused;
     Session session(state_, request, unused);
     session.onLog = onLog;
     session.startCall();
-    HostContext context = session.context(selector::kPreferenceForm);
+    HostContext context = session.context(selector);
     module_.process(context);
     return session.written;
-}
-
-void Host::storePreferences(Request& request)
-{
-    Response unused;
-    Session session(state_, request, unused);
-    session.onLog = onLog;
-    session.startCall();
-    HostContext context = session.context(selector::kStorePreferences);
-    module_.process(context);
 }
 
 std::string responseHead(const Response& response)

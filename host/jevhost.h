@@ -64,6 +64,9 @@ public:
     bool hasAction(const std::string& name) const { return !state_.registration.actionNamed(name).empty(); }
 
 private:
+    // "MGPr" or "MSPr" for the request; what the module wrote.
+    std::string preferenceRequest(Request& request, Selector selector);
+
     LoadedModule module_;
     HostState state_;
 };
