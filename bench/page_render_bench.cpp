@@ -4,14 +4,18 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "jevhost.h"
 
+// state.range(0): 1 with the site database (region preferences read from SQLite, as a served
+// site has them), 0 without.
 static void BM_RenderHundredTags(benchmark::State& state)
 {
     jevhost::Host host;
     std::string error;
-    if (!host.load(JEV_MODULE_PATH, error)) {
+    const auto database = std::filesystem::temp_directory_path() / ("jev-render-bench-" + std::to_string(::getpid()) + ".sqlite");
+    if (!host.load(JEV_MODULE_PATH, error) || (state.range(0) == 1 && !host.openDatabase(database, error))) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -28,8 +32,9 @@ static void BM_RenderHundredTags(benchmark::State& state)
         benchmark::DoNotOptimize(host.renderPage(r, page, jevhost::RenderOptions {}).body);
     }
     state.counters["tags/s"] = benchmark::Counter(double(state.iterations()) * 100, benchmark::Counter::kIsRate);
+    std::filesystem::remove(database);
 }
-BENCHMARK(BM_RenderHundredTags);
+BENCHMARK(BM_RenderHundredTags)->ArgName("database")->Arg(0)->Arg(1);
 
 // 340 KB of do-not-process markers, as a hostile form value can carry them into a page.
 static void BM_StripMarkers340KB(benchmark::State& state)
