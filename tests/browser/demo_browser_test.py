@@ -19,6 +19,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.support.ui import WebDriverWait
 
 JEVHOST, MODULE, SITE, OUTPUT = sys.argv[1:5]
 ADMIN_PASSWORD = "preferences-secret"
@@ -70,6 +72,22 @@ class DemoInABrowser(unittest.TestCase):
     def open(self, path, credentials=""):
         self.browser.get(self.url(path, credentials))
 
+    def navigate_by(self, element):
+        """Clicks something that loads a new page and waits until the new page is there."""
+        old_page = self.browser.find_element(By.TAG_NAME, "html")
+        element.click()
+
+        def left(driver):
+            try:
+                old_page.is_enabled()
+                return False
+            except WebDriverException:  # stale, or its frame already gone
+                return True
+
+        WebDriverWait(self.browser, 20).until(left)
+        WebDriverWait(self.browser, 20).until(
+            lambda driver: driver.execute_script("return document.readyState") == "complete")
+
     def text(self, selector):
         return self.browser.find_element(By.CSS_SELECTOR, selector).text
 
@@ -85,15 +103,15 @@ class DemoInABrowser(unittest.TestCase):
 
     def test_a_cookie_set_on_one_page_is_read_on_the_next(self):
         self.open("cookies.html")
-        self.browser.find_element(By.ID, "next").click()
+        self.navigate_by(self.browser.find_element(By.ID, "next"))
         self.assertEqual(self.text("#plain"), "oatmeal")
         self.assertEqual(self.text("#secret"), "only the server can read this")
 
     def test_a_validation_failure_redirects(self):
         self.open("validation.html")
-        self.browser.find_element(By.ID, "bad").click()
-        self.assertTrue(self.browser.current_url.endswith("/invalid.html"), self.browser.current_url)
+        self.navigate_by(self.browser.find_element(By.ID, "bad"))
         self.assertIn("not a whole number", self.text("#invalid"))
+        self.assertTrue(self.browser.current_url.endswith("/invalid.html"), self.browser.current_url)
 
     def test_the_protected_page_needs_its_credentials(self):
         with self.assertRaises(urllib.error.HTTPError) as refused:
@@ -121,8 +139,8 @@ class DemoInABrowser(unittest.TestCase):
     def test_a_guestbook_post_appears_on_the_guestbook(self):
         self.open("sign.html")
         self.browser.find_element(By.ID, "message").send_keys("Hello from the browser <b>")
-        self.browser.find_element(By.ID, "sign").click()
-        self.browser.find_element(By.ID, "book").click()
+        self.navigate_by(self.browser.find_element(By.ID, "sign"))
+        self.navigate_by(self.browser.find_element(By.ID, "book"))
         self.assertIn("Hello from the browser <b>", self.text("#entries"))
 
     def counter_row(self, name):
@@ -133,7 +151,7 @@ class DemoInABrowser(unittest.TestCase):
         return None
 
     def press(self, row, label):
-        row.find_element(By.CSS_SELECTOR, "input[type=submit][value=%s]" % label).click()
+        self.navigate_by(row.find_element(By.CSS_SELECTOR, "input[type=submit][value=%s]" % label))
 
     def test_the_counter_admin_page_adds_sets_resets_and_deletes(self):
         self.open("counter-admin.html", "admin:demo")
@@ -171,7 +189,7 @@ class DemoInABrowser(unittest.TestCase):
         box = self.browser.find_element(By.CSS_SELECTOR, "input[type=checkbox][name=%s]" % tag)
         if box.is_selected() != enabled:
             box.click()
-        self.browser.find_element(By.CSS_SELECTOR, "input[type=submit][value=Save]").click()
+        self.navigate_by(self.browser.find_element(By.CSS_SELECTOR, "input[type=submit][value=Save]"))
         self.assertIn("Saved.", self.browser.page_source)
 
     def test_the_preferences_page_disables_a_tag(self):
