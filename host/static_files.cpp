@@ -102,12 +102,12 @@ ByteRange parseRange(std::string_view header, uint64_t size)
     header = trimmed(header);
     if (!header.starts_with("bytes="))
         return whole;
-    const std::string_view spec = trimmed(header.substr(6));
-    const size_t dash = spec.find('-');
-    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos)
+    const std::string_view ranges = trimmed(header.substr(6));
+    const size_t dash = ranges.find('-');
+    if (ranges.find(',') != std::string_view::npos || dash == std::string_view::npos)
         return whole;
-    const std::string_view firstText = trimmed(spec.substr(0, dash));
-    const std::string_view lastText = trimmed(spec.substr(dash + 1));
+    const std::string_view firstText = trimmed(ranges.substr(0, dash));
+    const std::string_view lastText = trimmed(ranges.substr(dash + 1));
     uint64_t first = 0, last = 0;
     if (firstText.empty()) {
         // The last N bytes.
