@@ -219,6 +219,11 @@ void decodeEscapes(JEVString& text, bool allowDecimal)
     }
 }
 
+void appendAttribute(JEVString& markup, const char* name, const JEVString& value)
+{
+    markup.append(' ').append(name).append("=\"").append(value).append('"');
+}
+
 JEVString concat(const JEVString& a, const char* b) { return JEVString(a).append(b); }
 
 JEVString concat(const char* a, const JEVString& b) { return JEVString(a).append(b); }

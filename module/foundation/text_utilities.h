@@ -51,5 +51,8 @@ JEVString htmlDecode(const JEVString& text);
 // Replaces \\, \n, \r, \t, \v and (when allowed) \ddd decimal escapes in place.
 void decodeEscapes(JEVString& text, bool allowDecimal);
 
+// Appends ` name="value"` to markup; the value goes in as it is.
+void appendAttribute(JEVString& markup, const char* name, const JEVString& value);
+
 JEVString concat(const JEVString& a, const char* b);
 JEVString concat(const char* a, const JEVString& b);

@@ -81,12 +81,6 @@ ResultCode headScript(HostContext& host, JEVString& output)
     return result::kSuccess;
 }
 
-// ` name="value"`.
-void appendAttribute(JEVString& output, const char* name, const JEVString& value)
-{
-    output.append(' ').append(name).append("=\"").append(value).append('"');
-}
-
 ResultCode imageLink(HostContext& host, JEVString& output)
 {
     JEVString name, image, height, width;

@@ -23,12 +23,6 @@ const JEVIdentifier kLowerBoundParam("lowerBound");
 const JEVIdentifier kUpperBoundParam("upperBound");
 const char* const kReferrerVariable = "HTTP_REFERER";
 
-// ` name="value"`.
-void appendAttribute(JEVString& output, const char* name, const JEVString& value)
-{
-    output.append(' ').append(name).append("=\"").append(value).append('"');
-}
-
 struct Bound {
     bool given = false;
     uint32_t value = 0;
