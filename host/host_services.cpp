@@ -77,7 +77,7 @@ std::string Registration::actionNamed(const std::string& name) const
 std::string HostState::preference(const std::string& name, bool& found) const
 {
     if (database) {
-        const auto value = database->preference(name);
+        const auto value = database->store().preference(name);
         found = value.has_value();
         return value.value_or(std::string());
     }
@@ -90,23 +90,27 @@ std::string HostState::preference(const std::string& name, bool& found) const
 std::map<std::string, std::string> HostState::allPreferences() const
 {
     if (database)
-        return database->allPreferences();
+        return database->store().allPreferences();
     std::lock_guard lock(mutex_);
     return { preferences_.begin(), preferences_.end() };
 }
 
 void HostState::setPreference(const std::string& name, const std::string& value)
 {
-    if (database)
-        return database->setPreference(name, value);
+    if (database) {
+        database->store().setPreference(name, value);
+        return;
+    }
     std::lock_guard lock(mutex_);
     preferences_[name] = value;
 }
 
 void HostState::removePreference(const std::string& name)
 {
-    if (database)
-        return database->removePreference(name);
+    if (database) {
+        database->store().removePreference(name);
+        return;
+    }
     std::lock_guard lock(mutex_);
     preferences_.erase(name);
 }

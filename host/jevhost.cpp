@@ -100,21 +100,23 @@ bool Host::load(const std::string& modulePath, std::string& error)
     return true;
 }
 
-bool Host::openDatabase(const fs::path& file, std::string& error)
+bool Host::openDatabase(const std::string& location, std::string& error)
 {
     auto database = std::make_unique<DatabaseService>();
-    if (!database->open(file, error))
+    if (!database->open(location, error))
         return false;
     state_.database = std::move(database);
     return true;
 }
 
+std::string Host::databaseName() const
+{
+    return state_.database ? state_.database->store().describe() : std::string();
+}
+
 std::vector<fs::path> Host::databaseFiles() const
 {
-    if (!state_.database)
-        return {};
-    const fs::path& file = state_.database->file();
-    return { file, file.string() + "-wal", file.string() + "-shm", file.string() + "-journal" };
+    return state_.database ? state_.database->store().files() : std::vector<fs::path>();
 }
 
 bool readWholeFile(const fs::path& path, std::string& content)

@@ -40,13 +40,16 @@ public:
     // Loads and initialises the module; false with a message in `error`.
     bool load(const std::string& modulePath, std::string& error);
 
-    // Keeps the site's data and region preferences in this SQLite file.
-    bool openDatabase(const std::filesystem::path& file, std::string& error);
+    // Keeps the site's data and region preferences in this SQLite file or PostgreSQL database
+    // (a postgresql:// URI).
+    bool openDatabase(const std::string& location, std::string& error);
+    // Where the site's data is, for people (no password).
+    std::string databaseName() const;
 
     const Registration& registration() const { return state_.registration; }
     HostState& state() { return state_; }
     // The site database's files (the database, its write-ahead log, shared memory and
-    // journal); empty when none is open. No server ever hands these out.
+    // journal); empty when none is open or it is on a server. No server ever hands these out.
     std::vector<std::filesystem::path> databaseFiles() const;
 
     std::function<void(const LogLine&)> onLog;

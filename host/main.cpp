@@ -58,8 +58,8 @@ void addRequestOptions(CLI::App& command, Options& options)
 void addCommonOptions(CLI::App& command, Options& options)
 {
     command.add_option("--module", options.modulePath, "the module library (default: libjev.so beside jevhost)");
-    command.add_option("--db", options.database, "the site's SQLite database (default: "
-                                                 "$XDG_STATE_HOME/jevhost/SITE-HASH.sqlite, or under ~/.local/state)");
+    command.add_option("--db", options.database, "the site's database: an SQLite file (default: "
+        "$XDG_STATE_HOME/jevhost/SITE-HASH.sqlite, or under ~/.local/state) or a postgresql:// URI");
     command.add_flag("--dev", options.development, "development mode: error reports also appear in the page");
     command.add_option("--log-level", options.logLevel, "the least level of log line printed")
         ->check(CLI::IsMember({ "note", "warning", "error", "failure" }));
@@ -223,16 +223,16 @@ int run(const std::string& command, Options& options)
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
-    std::filesystem::path databaseFile = options.database;
-    if (databaseFile.empty()) {
+    std::string database = options.database;
+    if (database.empty()) {
         const auto fallback = jevhost::defaultDatabaseFile(request->regionRoot);
         if (!fallback) {
             std::cerr << "jevhost: no place for the site database: set --db, XDG_STATE_HOME or HOME\n";
             return 1;
         }
-        databaseFile = *fallback;
+        database = fallback->string();
     }
-    if (!host.openDatabase(databaseFile, error)) {
+    if (!host.openDatabase(database, error)) {
         std::cerr << "jevhost: " << error << "\n";
         return 1;
     }
@@ -242,7 +242,7 @@ int run(const std::string& command, Options& options)
             std::cerr << "jevhost: " << error << "\n";
             return 2;
         }
-        std::cerr << "jevhost: site database " << databaseFile.string() << "\n";
+        std::cerr << "jevhost: site database " << host.databaseName() << "\n";
         return serve(host, *request, options);
     }
     if (command == "render") {

@@ -33,7 +33,7 @@ protected:
         auto host = std::make_unique<jevhost::Host>();
         std::string error;
         EXPECT_TRUE(host->load(JEV_MODULE_PATH, error)) << error;
-        EXPECT_TRUE(host->openDatabase(databaseFile, error)) << error;
+        EXPECT_TRUE(host->openDatabase(databaseFile.string(), error)) << error;
         host->onLog = [this](const jevhost::LogLine& line) { log.push_back(line.text); };
         return host;
     }
@@ -82,7 +82,7 @@ TEST_F(SiteDatabase, ThreeFieldsGiveTheLayoutReport)
     {
         jevhost::DatabaseService service;
         std::string error;
-        ASSERT_TRUE(service.open(databaseFile, error)) << error;
+        ASSERT_TRUE(service.open(databaseFile.string(), error)) << error;
         uint32_t handle = 0;
         uint32_t mode = 3;
         ASSERT_EQ(call(service, selector::kDatabaseOpen, &handle, "__JEVDB__Variables__", &mode), 0u);
@@ -116,7 +116,7 @@ TEST_F(SiteDatabase, SearchTextNeverBecomesSql)
     render(*host, "<jevSet name=keep scope=site>safe</jevSet>");
     jevhost::DatabaseService service;
     std::string error;
-    ASSERT_TRUE(service.open(databaseFile, error));
+    ASSERT_TRUE(service.open(databaseFile.string(), error));
     uint32_t handle = 0;
     uint32_t mode = 2;
     ASSERT_EQ(call(service, selector::kDatabaseOpen, &handle, "__JEVDB__Variables__", &mode), 0u);

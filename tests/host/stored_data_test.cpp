@@ -31,7 +31,7 @@ protected:
         std::ofstream(root / "page.html") << "page";
         std::string error;
         ASSERT_TRUE(host.load(JEV_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(host.openDatabase(root / "site.sqlite", error)) << error;
+        ASSERT_TRUE(host.openDatabase((root / "site.sqlite").string(), error)) << error;
     }
     void TearDown() override { fs::remove_all(root); }
 

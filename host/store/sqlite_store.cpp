@@ -1,0 +1,303 @@
+#include "sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include "connection_pool.h"
+#include "sql_text.h"
+
+namespace jevhost::store {
+
+namespace {
+
+constexpr int kBusyTimeoutMilliseconds = 30000;
+
+constexpr const char* kSchema = R"(
+    CREATE TABLE IF NOT EXISTS jev_fields (
+        database TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, descriptor INTEGER NOT NULL,
+        PRIMARY KEY (database, position));
+    CREATE TABLE IF NOT EXISTS jev_preferences (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+)";
+
+struct CloseConnection {
+    void operator()(sqlite3* connection) const { sqlite3_close(connection); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+using Pool = ConnectionPool<Connection>;
+
+std::string placeholder(int index) { return "?" + std::to_string(index); }
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement_, nullptr) != SQLITE_OK)
+            statement_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return statement_ != nullptr; }
+    Statement& bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(statement_, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, int64_t value)
+    {
+        sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, double value)
+    {
+        sqlite3_bind_double(statement_, index, value);
+        return *this;
+    }
+    Statement& bind(int index, const FieldValue& value)
+    {
+        std::visit([&](const auto& v) { bind(index, v); }, value);
+        return *this;
+    }
+    // True for a row; false at the end or on failure (see failed()).
+    bool step()
+    {
+        if (!ok())
+            return false;
+        const int rc = sqlite3_step(statement_);
+        failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+        return rc == SQLITE_ROW;
+    }
+    bool run() { return !step() && !failed_ && ok(); }
+    bool failed() const { return failed_ || !ok(); }
+    int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
+    std::string text(int column)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(statement_, column))) : std::string();
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    bool failed_ = false;
+};
+
+bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+int bindAll(Statement& statement, const FieldValues& values)
+{
+    int index = 1;
+    for (const auto& entry : values)
+        statement.bind(index++, entry.second);
+    return index;
+}
+
+class SqliteTransaction : public Transaction {
+public:
+    SqliteTransaction(Pool::Lease lease, std::string database)
+        : lease_(std::move(lease)), db_(lease_.get()), database_(std::move(database)) {}
+    ~SqliteTransaction() override
+    {
+        if (!ended_)
+            execute(db_, "ROLLBACK");
+    }
+
+    bool start(Access access)
+    {
+        static constexpr const char* kBegin[] = { nullptr, "BEGIN DEFERRED", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE" };
+        if (!execute(db_, kBegin[uint32_t(access)])) {
+            ended_ = true;
+            return false;
+        }
+        Statement exists(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        exists.bind(1, tableName(database_));
+        if (!exists.step()) {
+            const std::string create = "CREATE TABLE " + tableFor(database_) + " (JEVIDFIELD INTEGER PRIMARY KEY AUTOINCREMENT)";
+            if (access == Access::read || !execute(db_, create.c_str()))
+                return false;
+        }
+        Statement query(db_, "SELECT name, descriptor FROM jev_fields WHERE database = ?1 ORDER BY position");
+        query.bind(1, database_);
+        while (query.step())
+            fields_.push_back({ query.text(0), uint32_t(query.integer(1)) });
+        return !query.failed();
+    }
+
+    bool addField(const Field& field) override
+    {
+        static constexpr const char* kColumnType[] = { "TEXT", "INTEGER", "REAL" };
+        const std::string type = kColumnType[int(columnKind(field.descriptor))];
+        Statement alter(db_, "ALTER TABLE " + tableFor(database_) + " ADD COLUMN " + quoted(field.name) + " " + type);
+        Statement record(db_, "INSERT INTO jev_fields (database, position, name, descriptor) VALUES (?1, ?2, ?3, ?4)");
+        record.bind(1, database_).bind(2, int64_t(fields_.size())).bind(3, field.name).bind(4, int64_t(field.descriptor));
+        if (!alter.run() || !record.run())
+            return false;
+        fields_.push_back(field);
+        return true;
+    }
+
+    std::optional<std::vector<int64_t>> select(const SearchExpression& search) override
+    {
+        Statement query(db_, selectSql(database_, search, placeholder));
+        if (search.equalsField)
+            query.bind(1, search.literal);
+        std::vector<int64_t> keys;
+        while (query.step())
+            keys.push_back(query.integer(0));
+        return query.failed() ? std::nullopt : std::optional(std::move(keys));
+    }
+
+    std::optional<std::string> read(const Field& field, int64_t id) override
+    {
+        Statement query(db_, "SELECT " + quoted(field.name) + " FROM " + tableFor(database_) + " WHERE JEVIDFIELD = ?1");
+        query.bind(1, id);
+        if (!query.step())
+            return std::nullopt;
+        return query.text(0);
+    }
+
+    std::optional<int64_t> insert(const FieldValues& values) override
+    {
+        Statement statement(db_, insertSql(database_, values, placeholder));
+        bindAll(statement, values);
+        if (!statement.run())
+            return std::nullopt;
+        return sqlite3_last_insert_rowid(db_);
+    }
+
+    bool update(int64_t id, const FieldValues& values) override
+    {
+        Statement statement(db_, updateSql(database_, values, placeholder));
+        statement.bind(bindAll(statement, values), id);
+        return statement.run();
+    }
+
+    bool remove(int64_t id) override
+    {
+        Statement statement(db_, "DELETE FROM " + tableFor(database_) + " WHERE JEVIDFIELD = ?1");
+        return statement.bind(1, id).run();
+    }
+
+    bool commit() override
+    {
+        ended_ = true;
+        if (execute(db_, "COMMIT"))
+            return true;
+        execute(db_, "ROLLBACK");
+        return false;
+    }
+
+private:
+    Pool::Lease lease_;
+    sqlite3* db_;
+    std::string database_;
+    bool ended_ = false;
+};
+
+class SqliteStore : public Store {
+public:
+    explicit SqliteStore(std::filesystem::path file) : file_(std::move(file)), pool_([this] { return connect(); }) {}
+
+    bool prepare(std::string& error)
+    {
+        std::error_code ignored;
+        if (file_.has_parent_path())
+            std::filesystem::create_directories(file_.parent_path(), ignored);
+        auto lease = pool_.take();
+        if (!lease) {
+            error = "cannot open database " + file_.string();
+            return false;
+        }
+        if (execute(lease.get(), "PRAGMA journal_mode=WAL") && execute(lease.get(), kSchema))
+            return true;
+        error = "cannot prepare database " + file_.string() + ": " + sqlite3_errmsg(lease.get());
+        return false;
+    }
+
+    std::unique_ptr<Transaction> begin(const std::string& database, Access access) override
+    {
+        auto lease = pool_.take();
+        if (!lease)
+            return nullptr;
+        auto transaction = std::make_unique<SqliteTransaction>(std::move(lease), database);
+        return transaction->start(access) ? std::move(transaction) : nullptr;
+    }
+
+    std::optional<std::string> preference(const std::string& name) override
+    {
+        auto lease = pool_.take();
+        if (!lease)
+            return std::nullopt;
+        Statement query(lease.get(), "SELECT value FROM jev_preferences WHERE name = ?1");
+        query.bind(1, name);
+        return query.step() ? std::optional(query.text(0)) : std::nullopt;
+    }
+
+    std::map<std::string, std::string> allPreferences() override
+    {
+        std::map<std::string, std::string> all;
+        auto lease = pool_.take();
+        if (!lease)
+            return all;
+        Statement query(lease.get(), "SELECT name, value FROM jev_preferences");
+        while (query.step())
+            all[query.text(0)] = query.text(1);
+        return all;
+    }
+
+    bool setPreference(const std::string& name, const std::string& value) override
+    {
+        auto lease = pool_.take();
+        if (!lease)
+            return false;
+        Statement store(lease.get(), "INSERT INTO jev_preferences (name, value) VALUES (?1, ?2) "
+                                     "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+        return store.bind(1, name).bind(2, value).run();
+    }
+
+    bool removePreference(const std::string& name) override
+    {
+        auto lease = pool_.take();
+        if (!lease)
+            return false;
+        Statement remove(lease.get(), "DELETE FROM jev_preferences WHERE name = ?1");
+        return remove.bind(1, name).run();
+    }
+
+    std::vector<std::filesystem::path> files() const override
+    {
+        const std::string base = file_.string();
+        return { file_, base + "-wal", base + "-shm", base + "-journal" };
+    }
+
+    std::string describe() const override { return file_.string(); }
+
+private:
+    Connection connect()
+    {
+        sqlite3* connection = nullptr;
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file_.string().c_str(), &connection, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(connection);
+            return nullptr;
+        }
+        // Writers queue for the lock instead of failing; the wait is bounded.
+        sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
+        execute(connection, "PRAGMA synchronous=NORMAL");
+        return Connection(connection);
+    }
+
+    std::filesystem::path file_;
+    Pool pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file, std::string& error)
+{
+    auto store = std::make_unique<SqliteStore>(file);
+    if (!store->prepare(error))
+        return nullptr;
+    return store;
+}
+
+}  // namespace jevhost::store
