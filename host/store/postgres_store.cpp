@@ -416,6 +416,8 @@ private:
             lastConnectError_ = connection ? PQerrorMessage(connection.get()) : "out of memory";
             return nullptr;
         }
+        // Notices ("already exists, skipping") are no news to a host; errors come back as results.
+        PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
         return connection;
     }
 

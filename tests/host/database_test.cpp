@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,22 +9,24 @@
 
 #include "database_service.h"
 #include "jevhost.h"
+#include "test_stores.h"
 #include "search_expression.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SiteDatabase : public ::testing::Test {
+class SiteDatabase : public ::testing::TestWithParam<jevtest::StoreKind> {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("jevhost-db-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        root = fs::temp_directory_path() / ("jevhost-db-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(root);
         fs::create_directories(root);
         root = fs::canonical(root);
-        databaseFile = root / "site.sqlite";
+        location = jevtest::freshStore(GetParam(), root);
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -33,7 +36,7 @@ protected:
         auto host = std::make_unique<jevhost::Host>();
         std::string error;
         EXPECT_TRUE(host->load(JEV_MODULE_PATH, error)) << error;
-        EXPECT_TRUE(host->openDatabase(databaseFile.string(), error)) << error;
+        EXPECT_TRUE(host->openDatabase(location, error)) << error;
         host->onLog = [this](const jevhost::LogLine& line) { log.push_back(line.text); };
         return host;
     }
@@ -48,7 +51,7 @@ protected:
     }
 
     fs::path root;
-    fs::path databaseFile;
+    std::string location;
     std::vector<std::string> log;
 };
 
@@ -62,7 +65,7 @@ uint32_t call(jevhost::DatabaseService& service, uint32_t selector, uint32_t* ha
 
 }  // namespace
 
-TEST_F(SiteDatabase, SiteVariablesOutliveTheRun)
+TEST_P(SiteDatabase, SiteVariablesOutliveTheRun)
 {
     {
         auto host = newHost();
@@ -77,12 +80,12 @@ TEST_F(SiteDatabase, SiteVariablesOutliveTheRun)
     EXPECT_EQ(render(*host, "<jevGet name=b scope=sight defaultValue=page>"), "page") << "a misspelt scope is the page";
 }
 
-TEST_F(SiteDatabase, ThreeFieldsGiveTheLayoutReport)
+TEST_P(SiteDatabase, ThreeFieldsGiveTheLayoutReport)
 {
     {
         jevhost::DatabaseService service;
         std::string error;
-        ASSERT_TRUE(service.open(databaseFile.string(), error)) << error;
+        ASSERT_TRUE(service.open(location, error)) << error;
         uint32_t handle = 0;
         uint32_t mode = 3;
         ASSERT_EQ(call(service, selector::kDatabaseOpen, &handle, "__JEVDB__Variables__", &mode), 0u);
@@ -99,7 +102,7 @@ TEST_F(SiteDatabase, ThreeFieldsGiveTheLayoutReport)
                           "Delete the \"__JEVDB__Variables__\" database and jevGet will recreate it automatically.");
 }
 
-TEST_F(SiteDatabase, SearchTextNeverBecomesSql)
+TEST_P(SiteDatabase, SearchTextNeverBecomesSql)
 {
     const struct { const char* text; bool accepted; } cases[] = {
         { "", true }, { "  ", true }, { "Name = 'x'", true }, { "Name='it''s'", true }, { "ORDER BY Name", true },
@@ -116,7 +119,7 @@ TEST_F(SiteDatabase, SearchTextNeverBecomesSql)
     render(*host, "<jevSet name=keep scope=site>safe</jevSet>");
     jevhost::DatabaseService service;
     std::string error;
-    ASSERT_TRUE(service.open(databaseFile.string(), error));
+    ASSERT_TRUE(service.open(location, error));
     uint32_t handle = 0;
     uint32_t mode = 2;
     ASSERT_EQ(call(service, selector::kDatabaseOpen, &handle, "__JEVDB__Variables__", &mode), 0u);
@@ -130,7 +133,7 @@ TEST_F(SiteDatabase, SearchTextNeverBecomesSql)
     EXPECT_EQ(render(*host, "<jevGet name=keep scope=site>"), "safe");
 }
 
-TEST_F(SiteDatabase, ConcurrentSetsAndGetsLoseNothing)
+TEST_P(SiteDatabase, ConcurrentSetsAndGetsLoseNothing)
 {
     auto host = newHost();
     render(*host, "<jevSet name=warmup scope=site>x</jevSet>");
@@ -158,3 +161,5 @@ TEST_F(SiteDatabase, ConcurrentSetsAndGetsLoseNothing)
     const std::string names = render(*host, "<jevGet scope=site mode=returnAllNames>");
     EXPECT_EQ(std::count(names.begin(), names.end(), ','), kThreads * 50) << "one record per name";
 }
+
+JEV_STORE_TEST_SUITE(SiteDatabase);

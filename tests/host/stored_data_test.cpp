@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -14,24 +15,26 @@
 #include <vector>
 
 #include "jevhost.h"
+#include "test_stores.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class StoredData : public ::testing::Test {
+class StoredData : public ::testing::TestWithParam<jevtest::StoreKind> {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("jevhost-stored-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        root = fs::temp_directory_path() / ("jevhost-stored-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(root);
         fs::create_directories(root);
         root = fs::canonical(root);
         std::ofstream(root / "page.html") << "page";
         std::string error;
         ASSERT_TRUE(host.load(JEV_MODULE_PATH, error)) << error;
-        ASSERT_TRUE(host.openDatabase((root / "site.sqlite").string(), error)) << error;
+        ASSERT_TRUE(host.openDatabase(jevtest::freshStore(GetParam(), root), error)) << error;
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -63,7 +66,7 @@ protected:
 
 }  // namespace
 
-TEST_F(StoredData, CountersCountVisits)
+TEST_P(StoredData, CountersCountVisits)
 {
     const struct { std::string page; std::string address; std::string shown; } visits[] = {
         { "<jevCounter name=home length=3>", "10.0.0.1", "001" },
@@ -84,7 +87,7 @@ TEST_F(StoredData, CountersCountVisits)
     }
 }
 
-TEST_F(StoredData, CounterDigitImages)
+TEST_P(StoredData, CounterDigitImages)
 {
     render("<jevCounter mode=setValue name=g value=41>");
     EXPECT_EQ(render("<jevCounter name=g type=graphic font=greeny>", "10.0.0.1"),
@@ -97,7 +100,7 @@ TEST_F(StoredData, CounterDigitImages)
     EXPECT_EQ(render("<jevCounter name=g>", "10.0.0.6"), "46") << "a bad font or type still counts; a bad mode does not";
 }
 
-TEST_F(StoredData, CounterAdministrationPages)
+TEST_P(StoredData, CounterAdministrationPages)
 {
     for (int i = 0; i < 25; ++i) {
         char name[8];
@@ -143,7 +146,7 @@ TEST_F(StoredData, CounterAdministrationPages)
     EXPECT_EQ(render("<jevCounter name='<b>\"x' increment=false>"), "3");
 }
 
-TEST_F(StoredData, ConcurrentVisitsAreAllCounted)
+TEST_P(StoredData, ConcurrentVisitsAreAllCounted)
 {
     constexpr int kThreads = 8, kVisits = 1000;
     std::vector<std::thread> threads;
@@ -157,7 +160,7 @@ TEST_F(StoredData, ConcurrentVisitsAreAllCounted)
     EXPECT_EQ(render("<jevCounter name=busy increment=false>"), std::to_string(kThreads * kVisits));
 }
 
-TEST_F(StoredData, DynamicListsFromSeveralSources)
+TEST_P(StoredData, DynamicListsFromSeveralSources)
 {
     const struct { std::string page; std::string form; std::string output; } cases[] = {
         { "<jevDynamicList source=string string=\"apple,Banana,apple,cherry\">", "", "apple,Banana,cherry" },
@@ -189,7 +192,7 @@ TEST_F(StoredData, DynamicListsFromSeveralSources)
         << "field names keep their letter case: an unknown field";
 }
 
-TEST_F(StoredData, GuestbookEntriesGoFirstBelowTheMarker)
+TEST_P(StoredData, GuestbookEntriesGoFirstBelowTheMarker)
 {
     const std::string marker = "<!-- Guestbook Insertion Marker -->";
     std::ofstream(root / "book.html") << "<h1>Book</h1>" << marker << "old" << marker << "end";
@@ -220,7 +223,7 @@ TEST_F(StoredData, GuestbookEntriesGoFirstBelowTheMarker)
     EXPECT_EQ(read("locked.html"), marker);
 }
 
-TEST_F(StoredData, ConcurrentGuestbookEntriesAreAllKept)
+TEST_P(StoredData, ConcurrentGuestbookEntriesAreAllKept)
 {
     const std::string marker = "<!-- Guestbook Insertion Marker -->";
     std::ofstream(root / "book.html") << marker;
@@ -246,7 +249,7 @@ TEST_F(StoredData, ConcurrentGuestbookEntriesAreAllKept)
     EXPECT_EQ(book.size(), marker.size() + size_t(kThreads) * (10 * 5 + 90 * 6 + 100 * 7)) << "nothing torn, nothing extra";
 }
 
-TEST_F(StoredData, AGuestbookWriteThatFailsHalfWayLeavesTheFileWhole)
+TEST_P(StoredData, AGuestbookWriteThatFailsHalfWayLeavesTheFileWhole)
 {
     const std::string marker = "<!-- Guestbook Insertion Marker -->";
     const std::string original = "<h1>Book</h1>" + marker + std::string(4000, 'o');
@@ -278,3 +281,5 @@ TEST_F(StoredData, AGuestbookWriteThatFailsHalfWayLeavesTheFileWhole)
     for (const auto& entry : fs::directory_iterator(root))
         EXPECT_EQ(entry.path().filename().string().rfind(".jev-", 0), std::string::npos) << "no temporary file is left";
 }
+
+JEV_STORE_TEST_SUITE(StoredData);
