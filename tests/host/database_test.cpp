@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -163,3 +164,27 @@ TEST_P(SiteDatabase, ConcurrentSetsAndGetsLoseNothing)
 }
 
 JEV_STORE_TEST_SUITE(SiteDatabase);
+
+TEST_P(SiteDatabase, AHandleClosedWhileInUseIsNeverUsedAfterItsEnd)
+{
+    jevhost::DatabaseService service;
+    std::string error;
+    ASSERT_TRUE(service.open(location, error)) << error;
+    for (int round = 0; round < 50; ++round) {
+        uint32_t handle = 0;
+        uint32_t mode = 2;
+        ASSERT_EQ(call(service, selector::kDatabaseOpen, &handle, "Races", &mode), 0u);
+        uint32_t descriptor = 0x00070000;
+        call(service, selector::kFieldAdd, &handle, "Name", &descriptor);
+        std::atomic<bool> closed { false };
+        std::thread user([&] {
+            // Answers turn into refusals once the handle is gone; nothing runs on a closed one.
+            while (!closed)
+                call(service, selector::kSearchExecute, &handle, "ORDER BY Name");
+        });
+        EXPECT_EQ(call(service, selector::kDatabaseClose, &handle), 0u);
+        closed = true;
+        user.join();
+        EXPECT_NE(call(service, selector::kSearchExecute, &handle, ""), 0u);
+    }
+}
