@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# jevhost serve beside Debian's nginx with server-side includes, on loopback ports: the same
-# 100-tag page (the module's tags for jevhost, echo directives for nginx) and the same static
-# file, each loaded with wrk; prints requests per second and latency of both, and the ratios.
+# jevhost serve beside Debian's nginx with server-side includes, on loopback ports, both with two
+# workers: a page of 100 tags (50 request values, 50 dates; the module's tags for jevhost, echo
+# directives for nginx), the same page without tags, and a 256 MiB static file. Prints each
+# server's requests per second and latency percentiles from wrk, the download throughput, and
+# the ratios jevhost / nginx.
 #   bench/serve_vs_nginx.sh [SECONDS] [CONNECTIONS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
-connections=${2:-64}
+connections=${2:-16}
 bash scripts/bootstrap bench
 bash scripts/build release > /dev/null
 
@@ -16,19 +18,25 @@ cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; r
 trap cleanup EXIT
 mkdir -p "$work/jev" "$work/nginx" "$work/logs"
 
-# The same page for both: 100 values echoed from the query, HTML-encoded by both servers.
-{
+# The same pages for both: 50 values echoed from the query (HTML-encoded by both servers) and 50
+# dates, then a page of the same size with no tags at all.
+page() {  # page REQUEST-TAG DATE-TAG
   echo "<html><body>"
-  for i in $(seq 100); do echo "<p>Item $i: <jevPathArgument name=\"id\"> via <b>html</b></p>"; done
+  for i in $(seq 50); do
+    echo "<p>Item $i: $1 via <b>html</b></p>"
+    echo "<p>Date $i: $2 in <i>html</i></p>"
+  done
   echo "</body></html>"
-} > "$work/jev/page.html"
-{
-  echo "<html><body>"
-  for i in $(seq 100); do echo "<p>Item $i: <!--# echo var=\"arg_id\" --> via <b>html</b></p>"; done
-  echo "</body></html>"
-} > "$work/nginx/page.html"
-head -c 16384 /dev/urandom > "$work/jev/file.bin"
-cp "$work/jev/file.bin" "$work/nginx/file.bin"
+}
+page '<jevPathArgument name="id">' '<jevDate>' > "$work/jev/page.html"
+page '<!--# echo var="arg_id" -->' '<!--# config timefmt="%A, %B %e, %Y" --><!--# echo var="date_local" -->' \
+  > "$work/nginx/page.html"
+plain_size=$(curl -s -o /dev/null -w '%{size_download}' "file://$work/jev/page.html")
+head -c "$plain_size" /dev/zero | tr '\0' 'x' | fold -w 80 > "$work/jev/plain.html"
+cp "$work/jev/plain.html" "$work/nginx/plain.html"
+truncate -s 256M "$work/jev/big.bin"
+head -c $((1 << 20)) /dev/urandom | dd of="$work/jev/big.bin" conv=notrunc status=none
+cp "$work/jev/big.bin" "$work/nginx/big.bin"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 jev_port=$(free_port)
@@ -66,47 +74,40 @@ pids+=($!)
 for port in "$jev_port" "$nginx_port"; do
   for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/file.bin" -o /dev/null && break; sleep 0.1; done
 done
-[ "$(curl -s "http://127.0.0.1:$jev_port/page.html?id=42" | grep -c 'Item .*: 42 via')" -eq 100 ] || { echo "jevhost page wrong" >&2; exit 1; }
-[ "$(curl -s "http://127.0.0.1:$nginx_port/page.html?id=42" | grep -c 'Item .*: 42 via')" -eq 100 ] || { echo "nginx page wrong" >&2; exit 1; }
+[ "$(curl -s "http://127.0.0.1:$jev_port/page.html?id=42" | grep -c 'Item .*: 42 via')" -eq 50 ] || { echo "jevhost page wrong" >&2; exit 1; }
+[ "$(curl -s "http://127.0.0.1:$nginx_port/page.html?id=42" | grep -c 'Item .*: 42 via')" -eq 50 ] || { echo "nginx page wrong" >&2; exit 1; }
 
-# "requests/s latency-average" of one wrk run.
+# "requests/s p50 p99" of one wrk run.
 measure() {
-  local output rps latency
+  local output
   output=$(wrk -t2 -c"$connections" -d"${seconds}s" --latency "$1")
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")
-  latency=$(awk '$1 == "Latency" && NF >= 4 {print $2; exit}' <<<"$output")
-  echo "$rps $latency"
+  awk '/^Requests\/sec:/ {rps = $2} $1 == "50%" {p50 = $2} $1 == "99%" {p99 = $2} END {print rps, p50, p99}' <<<"$output"
 }
 
-# A file link: the module's action streams the file; nginx sends the same file statically.
-head -c $((64 << 20)) /dev/urandom > "$work/jev/big.bin"
-cp "$work/jev/big.bin" "$work/nginx/big.bin"
-echo '<jevEncryptURL url="/big.bin">' > "$work/jev/link.html"
-link=$(curl -s "http://127.0.0.1:$jev_port/link.html")
-# "MB/s" of N sequential downloads.
+# "MiB/s" of five sequential downloads.
 throughput() {
   local start end
   start=$(date +%s.%N)
-  for _ in $(seq 10); do curl -sf "$1" -o /dev/null; done
+  for _ in $(seq 5); do curl -sf "$1" -o /dev/null; done
   end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.0f", 10 * 64 / (e - s)}'
+  awk -v s="$start" -v e="$end" 'BEGIN {printf "%.0f", 5 * 256 / (e - s)}'
 }
-jev_link=$(throughput "http://127.0.0.1:$jev_port$link")
-nginx_file=$(throughput "http://127.0.0.1:$nginx_port/big.bin")
-echo "64 MiB download: jevhost file link $jev_link MiB/s, nginx static $nginx_file MiB/s, ratio $(awk -v a="$jev_link" -v b="$nginx_file" 'BEGIN {printf "%.2f", a / b}')"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-printf '%-8s %-8s %14s %12s\n' target server requests/s latency
+echo "wrk -t2 -c$connections -d${seconds}s, both servers with 2 workers"
+printf '%-6s %-8s %12s %10s %10s\n' target server requests/s p50 p99
 declare -A results
-for target in page file; do
-  path="/page.html?id=42"
-  [ "$target" = file ] && path="/file.bin"
+for target in page plain; do
+  path="/$target.html?id=42"
   for server in jevhost nginx; do
     port=$jev_port
     [ "$server" = nginx ] && port=$nginx_port
-    read -r rps latency < <(measure "http://127.0.0.1:$port$path")
+    read -r rps p50 p99 < <(measure "http://127.0.0.1:$port$path")
     results[$target.$server]=$rps
-    printf '%-8s %-8s %14s %12s\n' "$target" "$server" "$rps" "$latency"
+    printf '%-6s %-8s %12s %10s %10s\n' "$target" "$server" "$rps" "$p50" "$p99"
   done
-  ratio=$(awk -v a="${results[$target.jevhost]}" -v b="${results[$target.nginx]}" 'BEGIN {printf "%.2f", a / b}')
-  echo "$target: jevhost / nginx = $ratio"
+  echo "$target: jevhost / nginx = $(ratio "${results[$target.jevhost]}" "${results[$target.nginx]}")"
 done
+jev_file=$(throughput "http://127.0.0.1:$jev_port/big.bin")
+nginx_file=$(throughput "http://127.0.0.1:$nginx_port/big.bin")
+echo "256 MiB static file: jevhost $jev_file MiB/s, nginx $nginx_file MiB/s, jevhost / nginx = $(ratio "$jev_file" "$nginx_file")"

@@ -87,12 +87,26 @@ std::string HostState::preference(const std::string& name, bool& found) const
     return found ? entry->second : std::string();
 }
 
-std::map<std::string, std::string> HostState::allPreferences() const
+std::shared_ptr<const Preferences> HostState::allPreferences() const
 {
-    if (database)
-        return database->store().allPreferences();
-    std::lock_guard lock(mutex_);
-    return { preferences_.begin(), preferences_.end() };
+    if (!database) {
+        std::lock_guard lock(mutex_);
+        return std::make_shared<const Preferences>(preferences_);
+    }
+    // The version is read before the preferences, so the copy is never older than its version.
+    const auto version = database->store().preferencesVersion();
+    {
+        std::lock_guard lock(mutex_);
+        if (version && stored_ && *version == storedVersion_)
+            return stored_;
+    }
+    auto fresh = std::make_shared<const Preferences>(database->store().allPreferences());
+    if (version) {
+        std::lock_guard lock(mutex_);
+        stored_ = fresh;
+        storedVersion_ = *version;
+    }
+    return fresh;
 }
 
 void HostState::setPreference(const std::string& name, const std::string& value)
@@ -293,14 +307,17 @@ uint32_t Session::answerPreference(uint32_t selector, const Call& call)
     const std::string name = call.firstText();
     if (!preferences_)
         preferences_ = state_.allPreferences();  // one read for the whole request
-    if (selector == selector::kSetRegionPreference) {
-        state_.setPreference(name, call.secondText());
-        (*preferences_)[name] = call.secondText();
-        return result::kSuccess;
-    }
-    if (selector == selector::kRemoveRegionPreference) {
-        state_.removePreference(name);
-        preferences_->erase(name);
+    if (selector == selector::kSetRegionPreference || selector == selector::kRemoveRegionPreference) {
+        // The shared copy stays as it is; this request goes on with a changed copy of its own.
+        auto changed = std::make_shared<Preferences>(*preferences_);
+        if (selector == selector::kSetRegionPreference) {
+            state_.setPreference(name, call.secondText());
+            (*changed)[name] = call.secondText();
+        } else {
+            state_.removePreference(name);
+            changed->erase(name);
+        }
+        preferences_ = std::move(changed);
         return result::kSuccess;
     }
     const auto found = preferences_->find(name);

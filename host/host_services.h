@@ -19,6 +19,8 @@
 
 namespace jevhost {
 
+using Preferences = std::map<std::string, std::string>;
+
 struct Registration {
     std::string moduleName;
     std::string moduleVersion;
@@ -43,14 +45,17 @@ public:
     std::unique_ptr<DatabaseService> database;
 
     std::string preference(const std::string& name, bool& found) const;
-    // Every region preference at once: a page asks for one per tag.
-    std::map<std::string, std::string> allPreferences() const;
+    // Every region preference at once: a page asks for one per tag. The copy in memory is
+    // read again only when the store says that a preference changed.
+    std::shared_ptr<const Preferences> allPreferences() const;
     void setPreference(const std::string& name, const std::string& value);
     void removePreference(const std::string& name);
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> preferences_;
+    std::map<std::string, std::string> preferences_;  // without a database
+    mutable std::shared_ptr<const Preferences> stored_;
+    mutable uint64_t storedVersion_ = 0;
 };
 
 struct TagCall {
@@ -96,7 +101,7 @@ public:
 
 private:
     // The region preferences as this request first saw them, with its own changes.
-    std::optional<std::map<std::string, std::string>> preferences_;
+    std::shared_ptr<const Preferences> preferences_;
 
     static uint32_t JEV_STDCALL callback(void* hostData, uint32_t selector, uint8_t* first, uint32_t* firstSize,
         uint8_t* second, uint32_t* secondSize, uint32_t* extra);

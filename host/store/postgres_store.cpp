@@ -36,6 +36,13 @@ constexpr const char* kSchema = R"(
         database TEXT NOT NULL, position BIGINT NOT NULL, name TEXT NOT NULL, descriptor BIGINT NOT NULL,
         PRIMARY KEY (database, position));
     CREATE TABLE IF NOT EXISTS jev_preferences (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS jev_preferences_version (
+        id INTEGER PRIMARY KEY CHECK (id = 1), version BIGINT NOT NULL);
+    INSERT INTO jev_preferences_version (id, version) VALUES (1, 0) ON CONFLICT (id) DO NOTHING;
+    CREATE OR REPLACE FUNCTION jev_preferences_changed() RETURNS trigger LANGUAGE plpgsql AS
+        'BEGIN UPDATE jev_preferences_version SET version = version + 1; RETURN NULL; END';
+    CREATE OR REPLACE TRIGGER jev_preferences_changed AFTER INSERT OR UPDATE OR DELETE ON jev_preferences
+        FOR EACH STATEMENT EXECUTE FUNCTION jev_preferences_changed();
     COMMIT;
 )";
 
@@ -391,6 +398,14 @@ public:
     bool removePreference(const std::string& name) override
     {
         return succeeded(runAnew("DELETE FROM jev_preferences WHERE name = $1", Parameters().text(name)).second);
+    }
+
+    std::optional<uint64_t> preferencesVersion() override
+    {
+        const Result row = runAnew("SELECT version FROM jev_preferences_version", Parameters()).second;
+        if (!succeeded(row) || PQntuples(row.get()) != 1)
+            return std::nullopt;
+        return uint64_t(integerAt(row, 0, 0));
     }
 
     std::string describe() const override

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "connection_pool.h"
 #include "sql_text.h"
 
@@ -16,24 +19,106 @@ constexpr const char* kSchema = R"(
         database TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, descriptor INTEGER NOT NULL,
         PRIMARY KEY (database, position));
     CREATE TABLE IF NOT EXISTS jev_preferences (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS jev_preferences_version (
+        id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL);
+    INSERT OR IGNORE INTO jev_preferences_version (id, version) VALUES (1, 0);
+    CREATE TRIGGER IF NOT EXISTS jev_preference_added AFTER INSERT ON jev_preferences
+        BEGIN UPDATE jev_preferences_version SET version = version + 1; END;
+    CREATE TRIGGER IF NOT EXISTS jev_preference_changed AFTER UPDATE ON jev_preferences
+        BEGIN UPDATE jev_preferences_version SET version = version + 1; END;
+    CREATE TRIGGER IF NOT EXISTS jev_preference_removed AFTER DELETE ON jev_preferences
+        BEGIN UPDATE jev_preferences_version SET version = version + 1; END;
 )";
 
-struct CloseConnection {
-    void operator()(sqlite3* connection) const { sqlite3_close(connection); }
+constexpr size_t kMostKeptStatements = 128;
+
+// One SQLite connection and the statements prepared on it, kept for reuse: the same few
+// statements run for every request.
+class SqliteConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection()
+    {
+        forgetStatements();
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    // The statement for `sql`, ready to bind; nullptr when it does not compile. A statement in
+    // use (a second one of the same text at once) is prepared anew and not kept.
+    sqlite3_stmt* take(const std::string& sql, bool& kept)
+    {
+        auto found = statements_.find(sql);
+        if (found != statements_.end() && !found->second.inUse) {
+            found->second.inUse = kept = true;
+            return found->second.statement;
+        }
+        sqlite3_stmt* statement = nullptr;
+        const unsigned flags = found == statements_.end() ? SQLITE_PREPARE_PERSISTENT : 0;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), flags, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return nullptr;
+        }
+        kept = found == statements_.end();
+        if (kept) {
+            if (statements_.size() >= kMostKeptStatements)
+                forgetStatements();
+            statements_.emplace(sql, Kept { statement, true });
+        }
+        return statement;
+    }
+
+    void giveBack(sqlite3_stmt* statement, bool kept)
+    {
+        if (!kept) {
+            sqlite3_finalize(statement);
+            return;
+        }
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        for (auto& [sql, entry] : statements_)
+            if (entry.statement == statement)
+                entry.inUse = false;
+    }
+
+private:
+    struct Kept {
+        sqlite3_stmt* statement;
+        bool inUse;
+    };
+
+    void forgetStatements()
+    {
+        for (auto it = statements_.begin(); it != statements_.end();)
+            if (it->second.inUse) {
+                ++it;
+            } else {
+                sqlite3_finalize(it->second.statement);
+                it = statements_.erase(it);
+            }
+    }
+
+    sqlite3* db_;
+    std::unordered_map<std::string, Kept> statements_;
 };
-using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+using Connection = std::unique_ptr<SqliteConnection>;
 using Pool = ConnectionPool<Connection>;
 
 std::string placeholder(int index) { return "?" + std::to_string(index); }
 
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql)
+    Statement(SqliteConnection& connection, const std::string& sql)
+        : connection_(connection), statement_(connection.take(sql, kept_)) {}
+    ~Statement()
     {
-        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement_, nullptr) != SQLITE_OK)
-            statement_ = nullptr;
+        if (statement_)
+            connection_.giveBack(statement_, kept_);
     }
-    ~Statement() { sqlite3_finalize(statement_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -77,11 +162,14 @@ public:
     }
 
 private:
-    sqlite3_stmt* statement_ = nullptr;
+    SqliteConnection& connection_;
+    bool kept_ = false;
+    sqlite3_stmt* statement_;
     bool failed_ = false;
 };
 
 bool execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool execute(SqliteConnection& connection, const std::string& sql) { return Statement(connection, sql).run(); }
 
 int bindAll(Statement& statement, const FieldValues& values)
 {
@@ -94,7 +182,7 @@ int bindAll(Statement& statement, const FieldValues& values)
 class SqliteTransaction : public Transaction {
 public:
     SqliteTransaction(Pool::Lease lease, std::string database)
-        : lease_(std::move(lease)), db_(lease_.get()), database_(std::move(database)) {}
+        : lease_(std::move(lease)), db_(*lease_.get()), database_(std::move(database)) {}
     ~SqliteTransaction() override
     {
         if (!ended_)
@@ -112,7 +200,7 @@ public:
         exists.bind(1, tableName(database_));
         if (!exists.step()) {
             const std::string create = "CREATE TABLE " + tableFor(database_) + " (JEVIDFIELD INTEGER PRIMARY KEY AUTOINCREMENT)";
-            if (access == Access::read || !execute(db_, create.c_str()))
+            if (access == Access::read || !execute(db_, create))
                 return false;
         }
         Statement query(db_, "SELECT name, descriptor FROM jev_fields WHERE database = ?1 ORDER BY position");
@@ -161,7 +249,7 @@ public:
         bindAll(statement, values);
         if (!statement.run())
             return std::nullopt;
-        return sqlite3_last_insert_rowid(db_);
+        return sqlite3_last_insert_rowid(db_.db());
     }
 
     bool update(int64_t id, const FieldValues& values) override
@@ -188,7 +276,7 @@ public:
 
 private:
     Pool::Lease lease_;
-    sqlite3* db_;
+    SqliteConnection& db_;
     std::string database_;
     bool ended_ = false;
 };
@@ -207,9 +295,9 @@ public:
             error = "cannot open database " + file_.string();
             return false;
         }
-        if (execute(lease.get(), "PRAGMA journal_mode=WAL") && execute(lease.get(), kSchema))
+        if (execute(lease.get()->db(), "PRAGMA journal_mode=WAL") && execute(lease.get()->db(), kSchema))
             return true;
-        error = "cannot prepare database " + file_.string() + ": " + sqlite3_errmsg(lease.get());
+        error = "cannot prepare database " + file_.string() + ": " + sqlite3_errmsg(lease.get()->db());
         return false;
     }
 
@@ -227,7 +315,7 @@ public:
         auto lease = pool_.take();
         if (!lease)
             return std::nullopt;
-        Statement query(lease.get(), "SELECT value FROM jev_preferences WHERE name = ?1");
+        Statement query(*lease.get(), "SELECT value FROM jev_preferences WHERE name = ?1");
         query.bind(1, name);
         return query.step() ? std::optional(query.text(0)) : std::nullopt;
     }
@@ -238,7 +326,7 @@ public:
         auto lease = pool_.take();
         if (!lease)
             return all;
-        Statement query(lease.get(), "SELECT name, value FROM jev_preferences");
+        Statement query(*lease.get(), "SELECT name, value FROM jev_preferences");
         while (query.step())
             all[query.text(0)] = query.text(1);
         return all;
@@ -249,7 +337,7 @@ public:
         auto lease = pool_.take();
         if (!lease)
             return false;
-        Statement store(lease.get(), "INSERT INTO jev_preferences (name, value) VALUES (?1, ?2) "
+        Statement store(*lease.get(), "INSERT INTO jev_preferences (name, value) VALUES (?1, ?2) "
                                      "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
         return store.bind(1, name).bind(2, value).run();
     }
@@ -259,8 +347,29 @@ public:
         auto lease = pool_.take();
         if (!lease)
             return false;
-        Statement remove(lease.get(), "DELETE FROM jev_preferences WHERE name = ?1");
+        Statement remove(*lease.get(), "DELETE FROM jev_preferences WHERE name = ?1");
         return remove.bind(1, name).run();
+    }
+
+    std::optional<uint64_t> preferencesVersion() override
+    {
+        // The watcher's data version moves only when another connection (of this process or
+        // another) commits; only then is the version row read again.
+        std::lock_guard lock(watcherMutex_);
+        if (!watcher_ && !(watcher_ = connect()))
+            return std::nullopt;
+        Statement dataVersion(*watcher_, "PRAGMA data_version");
+        if (!dataVersion.step())
+            return std::nullopt;
+        const int64_t seen = dataVersion.integer(0);
+        if (preferencesVersion_ && seen == dataVersion_)
+            return preferencesVersion_;
+        Statement version(*watcher_, "SELECT version FROM jev_preferences_version");
+        if (!version.step())
+            return std::nullopt;
+        dataVersion_ = seen;
+        preferencesVersion_ = uint64_t(version.integer(0));
+        return preferencesVersion_;
     }
 
     std::vector<std::filesystem::path> files() const override
@@ -283,11 +392,15 @@ private:
         // Writers queue for the lock instead of failing; the wait is bounded.
         sqlite3_busy_timeout(connection, kBusyTimeoutMilliseconds);
         execute(connection, "PRAGMA synchronous=NORMAL");
-        return Connection(connection);
+        return std::make_unique<SqliteConnection>(connection);
     }
 
     std::filesystem::path file_;
     Pool pool_;
+    std::mutex watcherMutex_;
+    Connection watcher_;
+    int64_t dataVersion_ = 0;
+    std::optional<uint64_t> preferencesVersion_;
 };
 
 }  // namespace

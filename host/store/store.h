@@ -72,6 +72,9 @@ public:
     virtual std::map<std::string, std::string> allPreferences() = 0;
     virtual bool setPreference(const std::string& name, const std::string& value) = 0;
     virtual bool removePreference(const std::string& name) = 0;
+    // A number that changes whenever any host changes a region preference, so that a copy in
+    // memory can be trusted until it moves; nothing when the store cannot tell.
+    virtual std::optional<uint64_t> preferencesVersion() = 0;
 
     // The files that hold the store, which a static file server must never hand out.
     virtual std::vector<std::filesystem::path> files() const { return {}; }

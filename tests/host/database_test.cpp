@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -187,4 +190,30 @@ TEST_P(SiteDatabase, AHandleClosedWhileInUseIsNeverUsedAfterItsEnd)
         user.join();
         EXPECT_NE(call(service, selector::kSearchExecute, &handle, ""), 0u);
     }
+}
+
+TEST_P(SiteDatabase, APreferenceChangedByAnotherProcessAppliesAtOnce)
+{
+    auto host = newHost();
+    const std::string page = "[<jevDate value=20021225134501>]";
+    EXPECT_EQ(render(*host, page), "[Wednesday, December 25, 2002]");
+    const auto setInAnotherProcess = [this](const std::string& value) {
+        const pid_t child = fork();
+        if (child == 0) {
+            jevhost::Host other;
+            std::string error;
+            if (!other.openDatabase(location, error))
+                _exit(2);
+            other.state().setPreference("jevDate", value);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    setInAnotherProcess("no");
+    EXPECT_EQ(render(*host, page), "[]") << "the copy in memory noticed the change";
+    EXPECT_EQ(render(*host, page), "[]");
+    setInAnotherProcess("yes");
+    EXPECT_EQ(render(*host, page), "[Wednesday, December 25, 2002]");
 }
