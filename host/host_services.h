@@ -59,8 +59,8 @@ private:
 };
 
 struct TagCall {
-    std::string name;  // as written in the page
-    Entries parameters;
+    const std::string& name;  // as written in the page
+    const Entries& parameters;
     std::string body;
 };
 

@@ -153,7 +153,7 @@ Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions 
     Session session(state_, request, outcome.response);
     session.onLog = onLog;
     PageProcessor processor(module_, session, options);
-    outcome.body = processor.render(page);
+    outcome.body = processor.render(*pages_.parsed(request.pagePath.string(), page, state_.registration));
     return outcome;
 }
 

@@ -72,6 +72,7 @@ private:
 
     LoadedModule module_;
     HostState state_;
+    PageCache pages_;
 };
 
 // The whole content of a file; false when it cannot be read.

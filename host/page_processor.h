@@ -5,39 +5,19 @@
 // redirect and writes exactly <jevStop> ends the page.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <vector>
 
 #include "host_services.h"
 #include "module_loader.h"
+#include "parsed_page.h"
 
 namespace jevhost {
 
 struct RenderOptions {
     bool developmentMode = false;  // error reports also appear in the page, as visible boxes
 };
-
-// Where each container tag of a page is closed, worked out in one pass over the page, so that
-// no closing tag is ever searched for twice.
-class ContainerMatches {
-public:
-    struct Close {
-        size_t start;  // the "<" of "</name>"
-        size_t end;    // one past its ">"
-    };
-
-    ContainerMatches(std::string_view page, const Registration& registration);
-    // The close of the container tag whose "<" is at `openAt`; nullopt when it is never closed.
-    std::optional<Close> closeOf(size_t openAt) const;
-
-private:
-    std::unordered_map<size_t, Close> closes_;
-};
-
-// Containers may nest this deep; a page that nests deeper is reported and ends there.
-inline constexpr int kMaximumContainerDepth = 256;
 
 class PageProcessor {
 public:
@@ -46,12 +26,12 @@ public:
     {
     }
 
-    std::string render(std::string_view page);
+    std::string render(const ParsedPage& page);
 
 private:
-    // Appends the processed text, which starts at `base` in the page, to `out`; false once a
-    // tag (or nesting too deep) has ended the page.
-    bool processText(std::string_view text, size_t base, int depth, std::string& out);
+    // Appends what the nodes give to `out`; false once a tag (or nesting too deep) has ended
+    // the page.
+    bool renderNodes(const std::vector<PageNode>& nodes, std::string& out);
     // Runs one tag; false when it ends the page.
     bool runTag(const TagCall& call, std::string& out);
     void appendReport(const ErrorReport& report, const std::string& tag, std::string& out);
@@ -60,7 +40,6 @@ private:
     const LoadedModule& module_;
     Session& session_;
     RenderOptions options_;
-    std::optional<ContainerMatches> matches_;
     bool unauthorised_ = false;
 };
 

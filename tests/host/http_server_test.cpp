@@ -105,6 +105,23 @@ TEST_F(ServedSite, RendersPagesAndServesFiles)
     EXPECT_EQ(slash->header("location"), "/docs/");
 }
 
+TEST_F(ServedSite, AnEditedPageIsNeverServedStale)
+{
+    // Same size, same second: only the bytes tell the two versions apart.
+    const struct { const char* page; const char* shown; } versions[] = {
+        { "[<jevPathArgument name=a>]", "[1]" },
+        { "[<jevPathArgument name=b>]", "[2]" },
+        { "[<jevPathArgument name=a>]", "[1]" },
+        { "<jevDoNotProcess><jevPathArgument name=b></jevDoNotProcess>", "<jevPathArgument name=b>" },
+    };
+    for (const auto& version : versions) {
+        SCOPED_TRACE(version.page);
+        write("edited.html", version.page);
+        for (int visit = 0; visit < 2; ++visit)
+            EXPECT_EQ(fetch(request("/edited.html?a=1&b=2"))->body, version.shown);
+    }
+}
+
 TEST_F(ServedSite, FormsRedirectsAndActions)
 {
     const std::string form = "a=1&b=two+words";
