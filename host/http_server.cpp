@@ -269,6 +269,7 @@ struct HttpServer::Implementation {
     {
         RequestOptions built;
         built.site = site;
+        built.resolved = true;  // the site at start, each page by mapUrlPath
         const size_t question = exchange.target.find('?');
         built.query = question == std::string::npos ? "" : exchange.target.substr(question + 1);
         if (exchange.method == "POST") {
@@ -341,7 +342,7 @@ struct HttpServer::Implementation {
             std::optional<fs::path> index;
             for (const char* page : kIndexPages)
                 if (!index && fs::is_regular_file(*mapped / page, failed))
-                    index = *mapped / page;
+                    index = confinedPath(site, *mapped / page);  // resolved like any other page
             if (!index)
                 return errorAnswer(exchange, 404);
             mapped = index;

@@ -55,21 +55,21 @@ std::optional<Request> buildRequest(const RequestOptions& options, std::string& 
 {
     std::error_code failed;
     Request request;
-    const fs::path site = fs::canonical(options.site, failed);
-    if (failed || !fs::is_directory(site)) {
+    const fs::path site = options.resolved ? options.site : fs::canonical(options.site, failed);
+    if (failed || (!options.resolved && !fs::is_directory(site))) {
         error = "site folder not found: " + options.site.string();
         return std::nullopt;
     }
     request.documentRoot = request.regionRoot = site;
     std::string scriptName = "/";
     if (!options.page.empty()) {
-        const fs::path page = fs::canonical(options.page, failed);
-        if (failed || !fs::is_regular_file(page)) {
+        const fs::path page = options.resolved ? options.page : fs::canonical(options.page, failed);
+        if (failed || (!options.resolved && !fs::is_regular_file(page))) {
             error = "page not found: " + options.page.string();
             return std::nullopt;
         }
         request.pagePath = page;
-        scriptName += fs::relative(page, site).generic_string();
+        scriptName += page.lexically_relative(site).generic_string();
         request.pageId = stableHash(scriptName);
     }
     setDefaultCgi(request, options, scriptName);

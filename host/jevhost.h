@@ -23,6 +23,7 @@ struct RequestOptions {
     std::string contentType;     // the body's type, when it is not urlencoded
     std::string cookie;
     Entries cgi;                 // overrides, applied last
+    bool resolved = false;       // site and page are canonical and checked already (by the server)
 };
 
 // The request a browser would send for the options; nullopt with a message when the site or

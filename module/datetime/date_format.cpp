@@ -43,6 +43,7 @@ struct Token {
     const char* name;
     JEVString (*text)(const DateFields&);
     JEVString delimited = dateToken(name);
+    size_t length = std::char_traits<char>::length(name);
 };
 
 // In the order of substitution.
@@ -104,10 +105,12 @@ JEVString substituteTokens(const JEVString& format, const DateFields& fields)
             break;
         const Token* known = nullptr;
         const uint32_t length = close - open - 1;
+        const char* name = reinterpret_cast<const char*>(format.bytes()) + open + 1;
         for (const Token& token : kTokens)
-            if (std::char_traits<char>::length(token.name) == length
-                && std::char_traits<char>::compare(token.name, reinterpret_cast<const char*>(format.bytes()) + open + 1, length) == 0)
+            if (token.length == length && std::char_traits<char>::compare(token.name, name, length) == 0) {
                 known = &token;
+                break;
+            }
         // An unknown name is text; its closing delimiter may open the next token.
         const uint32_t resume = known != nullptr ? close + 1 : close;
         text.append(format.bytes() + copied, (known != nullptr ? open : resume) - copied);
