@@ -8,7 +8,11 @@ JEVByteBuffer::JEVByteBuffer(uint32_t size, uint32_t flags) { resize(size, flags
 
 JEVByteBuffer::JEVByteBuffer(const JEVByteBuffer& other) : JEVObject(other) { assign(other); }
 
-JEVByteBuffer::~JEVByteBuffer() { moduleRelease(data_); }
+JEVByteBuffer::~JEVByteBuffer()
+{
+    if (ownsBlock_)
+        moduleRelease(data_);
+}
 
 JEVByteBuffer& JEVByteBuffer::assign(const JEVByteBuffer& other)
 {
@@ -30,9 +34,11 @@ uint8_t* JEVByteBuffer::resize(uint32_t size, uint32_t flags)
             std::memcpy(block, data_, kept);
         if (flags & ZeroFill)
             std::memset(block + size_, 0, size - size_);
-        moduleRelease(data_);
+        if (ownsBlock_)
+            moduleRelease(data_);
         data_ = block;
         allocated_ = size;
+        ownsBlock_ = true;
     } else if (size > size_ && (flags & ZeroFill)) {
         std::memset(data_ + size_, 0, size - size_);
     }

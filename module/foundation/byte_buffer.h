@@ -28,12 +28,15 @@ public:
     uint8_t* pointerAt(uint32_t index) { return data_ + index; }
 
 protected:
-    // Adopts a block that is not the module's to free; the buffer must never grow or die.
-    JEVByteBuffer(uint8_t* fixedBlock, uint32_t size) : data_(fixedBlock), size_(size), allocated_(size) { }
+    // Adopts a block that is not the buffer's to free (it lives as long as the buffer, or
+    // longer); growing moves the bytes to a block of the buffer's own.
+    JEVByteBuffer(uint8_t* fixedBlock, uint32_t size)
+        : data_(fixedBlock), size_(size), allocated_(size), ownsBlock_(false) { }
 
 private:
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
     // The block's real size: shrinking only lowers size_, so a later regrowth may reuse it.
     uint32_t allocated_ = 0;
+    bool ownsBlock_ = true;
 };

@@ -145,13 +145,12 @@ constexpr const char* kTrueWords[] = { "true", "t", "yes", "y", "on", "1" };
 
 JEVStringRep* JEVStringRep::create(uint32_t length)
 {
-    auto* rep = new JEVStringRep;
-    try {
-        rep->resize(capacityFor(length), 0);
-    } catch (...) {
-        delete rep;
-        throw;
-    }
+    // The representation and its first block are one allocation: most texts never outgrow it.
+    const uint32_t capacity = capacityFor(length);
+    if (capacity <= length)
+        throw JEVObject::MemoryAllocationFailure();
+    void* memory = moduleAllocateOrThrow(sizeof(JEVStringRep) + size_t(capacity));
+    auto* rep = ::new (memory) JEVStringRep(static_cast<uint8_t*>(memory) + sizeof(JEVStringRep), capacity);
     rep->length = length;
     rep->data()[length] = 0;
     return rep;
