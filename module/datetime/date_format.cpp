@@ -1,5 +1,7 @@
 #include "datetime/date_format.h"
 
+#include <cstring>
+
 #include "foundation/field_splitter.h"
 #include "foundation/text_utilities.h"
 
@@ -155,6 +157,43 @@ JEVString gmtOffsetText(const JEVDecimal& offset)
     return text;
 }
 
+namespace {
+
+// The last text this thread made without the machine's zone: a page shows the same instant in
+// the same format many times over. Plain bytes, so that nothing runs when the thread ends.
+struct LastFormatted {
+    bool valid = false;
+    uint32_t dayNumber = 0;
+    uint32_t secondsOfDay = 0;
+    uint32_t formatLength = 0;
+    uint32_t textLength = 0;
+    uint8_t format[96];
+    uint8_t text[160];
+
+    bool matches(const JEVDateTime& value, const JEVString& wanted) const
+    {
+        return valid && value.dayNumber() == dayNumber && value.secondsOfDay() == secondsOfDay
+            && wanted.length() == formatLength && std::memcmp(wanted.bytes(), format, formatLength) == 0;
+    }
+
+    void keep(const JEVDateTime& value, const JEVString& wanted, const JEVString& made)
+    {
+        valid = wanted.length() <= sizeof format && made.length() <= sizeof this->text;
+        if (!valid)
+            return;
+        dayNumber = value.dayNumber();
+        secondsOfDay = value.secondsOfDay();
+        formatLength = wanted.length();
+        textLength = made.length();
+        std::memcpy(format, wanted.bytes(), formatLength);
+        std::memcpy(text, made.bytes(), textLength);
+    }
+};
+
+thread_local LastFormatted lastFormatted;
+
+}  // namespace
+
 JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool applyOffset,
     const JEVDecimal& offset)
 {
@@ -166,6 +205,9 @@ JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool
     // The machine's zone is read only when the value moves or the offset is shown.
     const bool active = applyOffset && !offset.isInvalid();
     const bool showsOffset = text.find(kOffsetToken.delimited, 0, kNoLimit, 0, at);
+    const bool zoneFree = !active && !showsOffset;
+    if (zoneFree && lastFormatted.matches(value, format))
+        return JEVString(lastFormatted.text, lastFormatted.textLength);
     JEVDateTime w(value);
     JEVString offsetText;
     if (active || showsOffset) {
@@ -180,7 +222,10 @@ JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool
     const DateFields fields { date.month, date.day, date.year, weekdayOfDayNumber(w.dayNumber()),
         dayOfYear(date.month, date.day, date.year), time.hour, time.minute, time.second, value.dayNumber(),
         offsetText };
-    return substituteTokens(text, fields);
+    JEVString made = substituteTokens(text, fields);
+    if (zoneFree)
+        lastFormatted.keep(value, format, made);
+    return made;
 }
 
 const JEVString& longDateFormat()

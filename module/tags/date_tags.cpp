@@ -82,14 +82,14 @@ const char* tokenFor(const Keyword (&table)[N], const JEVString& value)
 
 }  // namespace
 
-ResultCode dateTimeTag(HostContext& host, JEVString& output)
+ResultCode dateTimeTag(HostContext& host, JEVString& output, const TagInvocation& invocation)
 {
     JEVString compact;
     const JEVDateTime value = optionalText(host, kValueParam, compact, JEVString())
         ? JEVDateTime::fromCompactText(compact)
         : JEVDateTime::now();
 
-    const bool isTime = JEVIdentifier(tagName(host)) == kTimeTag;
+    const bool isTime = invocation.tag == kTimeTag;
     const Offset offset = readOffset(host);
     if (!offset.hours.isInvalid() && (offset.hours < kLowestOffset || offset.hours > kHighestOffset))
         return reportError(host, kInvalidOffsetMessage, kInvalidOffsetHint, result::kInvalidParameterValue);

@@ -17,7 +17,7 @@ ResultCode dynamicListTag(HostContext& host, JEVString& output);
 ResultCode dynamicPopupTag(HostContext& host, JEVString& output);
 ResultCode guestbookTag(HostContext& host, JEVString& output);
 // Dates: one handler for jevDate and jevTime, which asks the host for the tag's name.
-ResultCode dateTimeTag(HostContext& host, JEVString& output);
+ResultCode dateTimeTag(HostContext& host, JEVString& output, const TagInvocation& invocation);
 ResultCode julianDayTag(HostContext& host, JEVString& output);
 // Cookies and encryption.
 ResultCode encryptUrlTag(HostContext& host, JEVString& output);

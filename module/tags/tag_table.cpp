@@ -10,7 +10,7 @@ const TagEntry kTags[] = {
     { "jevButton", kPlainTag, runTag<buttonTag> },
     { "jevCloak", kBodyTag, runTag<cloakTag> },
     { "jevCounter", kPlainTag, runTag<counterTag> },
-    { "jevDate", kPlainTag, runTag<dateTimeTag> },
+    { "jevDate", kPlainTag, runTagWithInvocation<dateTimeTag> },
     { "jevDynamicList", kPlainTag, runTag<dynamicListTag> },
     { "jevDynamicPopup", kPlainTag, runTag<dynamicPopupTag> },
     { "jevEncryptURL", kPlainTag, runTag<encryptUrlTag> },
@@ -35,7 +35,7 @@ const TagEntry kTags[] = {
     { "jevSet", kBodyTag, runTagWithInvocation<variableTag> },
     { "jevSetCookie", kBodyTag, runTag<setCookieTag> },
     { "jevSetResponseHeader", kBodyTag, runTag<setResponseHeaderTag> },
-    { "jevTime", kPlainTag, runTag<dateTimeTag> },
+    { "jevTime", kPlainTag, runTagWithInvocation<dateTimeTag> },
     { "jevToken", kBodyTag, runTagWithFlag<tokenTag, false> },
     { "jevValidateData", kPlainTag, runTag<validateDataTag> },
 };

@@ -44,6 +44,25 @@ TEST(DateFormat, BuiltInFormats)
     EXPECT_EQ(str(formatDateTime(kChristmas, httpDateFormat(), false, JEVDecimal())), "Wed, 25 Dec 2002 13:45:01 GMT");
 }
 
+TEST(DateFormat, RepeatedRequestsGiveTheTextOfTheirOwnInstantAndFormat)
+{
+    REQUIRE_ZONE("UTC");
+    const JEVDateTime nextSecond = JEVDateTime::fromFields(2002, 12, 25, 13, 45, 2);
+    const struct { const JEVDateTime* value; const char* pattern; const char* shown; } cases[] = {
+        { &kChristmas, "{hh}:{0m}:{0s}", "13:45:01" },
+        { &kChristmas, "{hh}:{0m}:{0s}", "13:45:01" },
+        { &nextSecond, "{hh}:{0m}:{0s}", "13:45:02" },
+        { &nextSecond, "{0s}:{0m}:{hh}", "02:45:13" },
+        { &kChristmas, "{hh}:{0m}:{0s}", "13:45:01" },
+        { &kChristmas, "{GMTo} {hh}", "GMT 13" },
+        { &kChristmas, "{hh}:{0m}:{0s}", "13:45:01" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(render(*c.value, c.pattern), c.shown);
+    }
+}
+
 TEST(DateFormat, EveryTokenAndItsPadding)
 {
     REQUIRE_ZONE("UTC");
