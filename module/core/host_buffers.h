@@ -21,22 +21,37 @@ struct Input {
     uint32_t size;
 };
 
-// A module-owned buffer the host writes into; its size word starts at the capacity.
-struct Output {
-    explicit Output(uint32_t capacity) : buffer(capacity, 0), size(capacity) { }
+// A module-owned buffer the host writes into; its size word starts at the capacity. Short
+// answers (most names, values and flags) land on the stack: only the value read out of it, or a
+// buffer regrown for a long answer, is allocated.
+class Output {
+public:
+    explicit Output(uint32_t capacity) : size(capacity), capacity_(capacity)
+    {
+        data_ = capacity <= sizeof small_ ? small_ : large_.resize(capacity, 0);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
-    uint8_t* data() { return buffer.data(); }
+    uint8_t* data() { return data_; }
+    uint32_t capacity() const { return capacity_; }
     // The host answered "MBtS" and wrote the capacity it needs: take exactly that.
     void regrow()
     {
-        buffer = JEVByteBuffer();
-        buffer.resize(size, 0);
+        large_ = JEVByteBuffer();
+        capacity_ = size;
+        data_ = capacity_ <= sizeof small_ ? small_ : large_.resize(capacity_, 0);
     }
     // The value is exactly `size` bytes; a size beyond the buffer is never read.
-    JEVString value() const { return JEVString(buffer.data(), std::min(size, buffer.size())); }
+    JEVString value() const { return JEVString(data_, std::min(size, capacity_)); }
 
-    JEVByteBuffer buffer;
     uint32_t size;
+
+private:
+    uint32_t capacity_;
+    uint8_t small_[64];
+    JEVByteBuffer large_;
+    uint8_t* data_;
 };
 
 // Runs `attempt` once more after an "MBtS" answer, with the buffers regrown; the second

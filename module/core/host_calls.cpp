@@ -99,7 +99,7 @@ bool exchange(HostContext& host, Selector selector, JEVString& text, uint32_t mi
 {
     Output buffer(std::max(text.length() + 1, minimumCapacity));
     auto attempt = [&] {
-        std::memcpy(buffer.data(), text.bytes(), std::min(text.length() + 1, buffer.buffer.size()));
+        std::memcpy(buffer.data(), text.bytes(), std::min(text.length() + 1, buffer.capacity()));
         return call(host, selector, buffer.data(), &buffer.size);
     };
     if (!withRetry(attempt, [&] { buffer.regrow(); }))
