@@ -350,6 +350,9 @@ struct HttpServer::Implementation {
         if (!fs::is_regular_file(*mapped, failed))
             return errorAnswer(exchange, 404);
         if (isPage(*mapped)) {
+            // A page without a tag of the module is its own output: sent from here, at once.
+            if (const auto untagged = host.untaggedPage(*mapped))
+                return sendPage(exchange, *untagged->untaggedText());
             const fs::path page = *mapped;
             return startWork(exchange, [this, &exchange, page, built = requestOptions(exchange, path)]() mutable {
                 renderPage(exchange, built, page);
@@ -446,6 +449,14 @@ struct HttpServer::Implementation {
         MHD_suspend_connection(exchange.connection);
         workers->post(std::move(job));
         return MHD_YES;
+    }
+
+    MHD_Result sendPage(Exchange& exchange, std::string_view body)
+    {
+        MHD_Response* response = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+            MHD_RESPMEM_MUST_COPY);
+        MHD_add_response_header(response, "Content-Type", "text/html; charset=utf-8");
+        return answer(exchange, 200, response, body.size());
     }
 
     void handOver(Exchange& exchange, MHD_Response* response, int status, uint64_t bytes)

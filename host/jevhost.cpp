@@ -1,5 +1,10 @@
 #include "jevhost.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,13 +126,31 @@ std::vector<fs::path> Host::databaseFiles() const
 
 bool readWholeFile(const fs::path& path, std::string& content)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // One open, one size, one read for a page of any common size: this runs for every page.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
         return false;
-    std::ostringstream whole;
-    whole << file.rdbuf();
-    content = std::move(whole).str();
-    return !file.bad();
+    struct stat status {};
+    bool whole = ::fstat(descriptor, &status) == 0;
+    content.clear();
+    if (whole)
+        content.resize(size_t(status.st_size) + 1);  // one byte more: a file that grew shows it
+    size_t filled = 0;
+    while (whole) {
+        if (filled == content.size())
+            content.resize(content.size() * 2 + 4096);
+        const ssize_t got = ::read(descriptor, content.data() + filled, content.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        filled += size_t(got);
+    }
+    ::close(descriptor);
+    content.resize(filled);
+    return whole;
 }
 
 std::optional<fs::path> defaultDatabaseFile(const fs::path& site)
@@ -155,6 +178,15 @@ Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions 
     PageProcessor processor(module_, session, options);
     outcome.body = processor.render(*pages_.parsed(request.pagePath.string(), page, state_.registration));
     return outcome;
+}
+
+std::shared_ptr<const ParsedPage> Host::untaggedPage(const fs::path& page)
+{
+    std::string text;
+    if (!readWholeFile(page, text))
+        return nullptr;
+    auto parsed = pages_.parsed(page.string(), text, state_.registration);
+    return parsed->untaggedText() ? parsed : nullptr;
 }
 
 std::optional<Outcome> Host::runAction(Request& request, const std::string& name,

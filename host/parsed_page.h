@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,17 @@ struct PageNode {
 struct ParsedPage {
     std::string source;  // the bytes it was parsed from
     std::vector<PageNode> nodes;
+
+    // What the page gives when it holds no tag of the module (its text, markers removed);
+    // nothing when it has tags.
+    std::optional<std::string_view> untaggedText() const
+    {
+        if (nodes.empty())
+            return std::string_view();
+        if (nodes.size() == 1 && nodes.front().kind == PageNode::Kind::text)
+            return std::string_view(nodes.front().text);
+        return std::nullopt;
+    }
 };
 
 // Containers may nest this deep; a page that nests deeper is reported and ends there.
