@@ -79,13 +79,14 @@ BENCHMARK(BM_Cast5Cfb_OpenSSL);
 
 namespace {
 
-// Prints as usual, and keeps each run's time to compare the two implementations.
+// Prints as usual, and keeps each run's CPU time (not the wall clock, which other work on
+// the machine stretches) to compare the two implementations.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
