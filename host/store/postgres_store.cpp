@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "connection_pool.h"
 #include "sql_text.h"
@@ -46,10 +47,20 @@ constexpr const char* kSchema = R"(
     COMMIT;
 )";
 
-struct Finish {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
+constexpr size_t kMostPreparedStatements = 128;
+
+// One connection and the statements prepared on it: the same few statements run for every
+// request, so each is parsed and planned once per connection.
+struct PgConnection {
+    explicit PgConnection(PGconn* handle) : handle(handle) {}
+    ~PgConnection() { PQfinish(handle); }
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    PGconn* handle;
+    std::unordered_map<std::string, std::string> prepared;  // statement text and types -> name
 };
-using Connection = std::unique_ptr<PGconn, Finish>;
+using Connection = std::unique_ptr<PgConnection>;
 using Pool = ConnectionPool<Connection>;
 
 struct Clear {
@@ -67,7 +78,7 @@ public:
     Parameters& integer(int64_t value) { return add(bigEndian(uint64_t(value)), kBigintType); }
     Parameters& real(double value) { return add(bigEndian(std::bit_cast<uint64_t>(value)), kDoubleType); }
 
-    Result run(PGconn* connection, const std::string& sql) const
+    Result run(PgConnection& connection, const std::string& sql) const
     {
         std::vector<const char*> values;
         std::vector<int> lengths, formats(values_.size(), 1);
@@ -75,11 +86,34 @@ public:
             values.push_back(value.data());
             lengths.push_back(int(value.size()));
         }
-        return Result(PQexecParams(connection, sql.c_str(), int(values_.size()), types_.data(), values.data(),
+        const int count = int(values_.size());
+        if (const std::string* name = prepare(connection, sql))
+            return Result(PQexecPrepared(connection.handle, name->c_str(), count, values.data(), lengths.data(),
+                formats.data(), 1));
+        return Result(PQexecParams(connection.handle, sql.c_str(), count, types_.data(), values.data(),
             lengths.data(), formats.data(), 1));
     }
 
 private:
+    // The name of the statement prepared for `sql` with these types, preparing it on first use;
+    // nullptr when it is not kept (too many, or a transaction that failed refuses it).
+    const std::string* prepare(PgConnection& connection, const std::string& sql) const
+    {
+        std::string key = sql;
+        for (Oid type : types_)
+            key += "\n" + std::to_string(type);
+        const auto found = connection.prepared.find(key);
+        if (found != connection.prepared.end())
+            return &found->second;
+        if (connection.prepared.size() >= kMostPreparedStatements)
+            return nullptr;
+        std::string name = "jev" + std::to_string(connection.prepared.size());
+        const Result made(PQprepare(connection.handle, name.c_str(), sql.c_str(), int(types_.size()), types_.data()));
+        if (PQresultStatus(made.get()) != PGRES_COMMAND_OK)
+            return nullptr;
+        return &connection.prepared.emplace(std::move(key), std::move(name)).first->second;
+    }
+
     static std::string bigEndian(uint64_t word)
     {
         std::string bytes(8, '\0');
@@ -104,7 +138,7 @@ bool succeeded(const Result& result)
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-bool lost(PGconn* connection) { return PQstatus(connection) != CONNECTION_OK; }
+bool lost(const PgConnection& connection) { return PQstatus(connection.handle) != CONNECTION_OK; }
 
 std::string bytesAt(const Result& result, int row, int column)
 {
@@ -205,7 +239,7 @@ int64_t lockKeyOf(const std::string& database)
 class PostgresTransaction : public Transaction {
 public:
     PostgresTransaction(Pool::Lease lease, std::string database)
-        : lease_(std::move(lease)), connection_(lease_.get()), database_(std::move(database)) {}
+        : lease_(std::move(lease)), connection_(*lease_.get()), database_(std::move(database)) {}
     ~PostgresTransaction() override
     {
         if (!ended_)
@@ -329,7 +363,7 @@ private:
     }
 
     Pool::Lease lease_;
-    PGconn* connection_;
+    PgConnection& connection_;
     std::string database_;
     bool ended_ = false;
 };
@@ -345,9 +379,9 @@ public:
             error = "cannot reach the PostgreSQL database " + describe() + ": " + connectError();
             return false;
         }
-        if (succeeded(Result(PQexec(lease.get(), kSchema))))
+        if (succeeded(Result(PQexec(lease.get()->handle, kSchema))))
             return true;
-        error = "cannot prepare the PostgreSQL database " + describe() + ": " + PQerrorMessage(lease.get());
+        error = "cannot prepare the PostgreSQL database " + describe() + ": " + PQerrorMessage(lease.get()->handle);
         lease.discard();
         return false;
     }
@@ -361,10 +395,10 @@ public:
         std::string sql = "BEGIN ISOLATION LEVEL READ COMMITTED";
         if (access != Access::read)
             sql += "; SELECT pg_advisory_xact_lock(" + std::to_string(lockKeyOf(database)) + ")";
-        auto [lease, begun] = runAnew([&](PGconn* connection) { return Result(PQexec(connection, sql.c_str())); });
+        auto [lease, begun] = runAnew([&](PgConnection& connection) { return Result(PQexec(connection.handle, sql.c_str())); });
         if (!succeeded(begun)) {
             if (lease)  // the lock was not had in time: the connection goes back idle
-                Result(PQexec(lease.get(), "ROLLBACK"));
+                Result(PQexec(lease.get()->handle, "ROLLBACK"));
             return nullptr;
         }
         auto transaction = std::make_unique<PostgresTransaction>(std::move(lease), database);
@@ -436,15 +470,16 @@ private:
         // The URI comes last so that what it sets wins.
         const char* keywords[] = { "connect_timeout", "options", "application_name", "dbname", nullptr };
         const char* values[] = { kConnectTimeoutSeconds, kSessionBounds, "jevhost", uri_.c_str(), nullptr };
-        Connection connection(PQconnectdbParams(keywords, values, 1));
-        if (lost(connection.get())) {
+        PGconn* handle = PQconnectdbParams(keywords, values, 1);
+        if (handle == nullptr || PQstatus(handle) != CONNECTION_OK) {
             std::lock_guard lock(errorMutex_);
-            lastConnectError_ = connection ? PQerrorMessage(connection.get()) : "out of memory";
+            lastConnectError_ = handle ? PQerrorMessage(handle) : "out of memory";
+            PQfinish(handle);
             return nullptr;
         }
         // Notices ("already exists, skipping") are no news to a host; errors come back as results.
-        PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
-        return connection;
+        PQsetNoticeProcessor(handle, [](void*, const char*) {}, nullptr);
+        return std::make_unique<PgConnection>(handle);
     }
 
     std::string connectError()
@@ -455,19 +490,19 @@ private:
 
     std::pair<Pool::Lease, Result> runAnew(const std::string& sql, const Parameters& parameters)
     {
-        return runAnew([&](PGconn* connection) { return parameters.run(connection, sql); });
+        return runAnew([&](PgConnection& connection) { return parameters.run(connection, sql); });
     }
 
     // Runs one statement on a pooled connection; when that connection turns out to be broken
     // (the server restarted since it was made), once more on a new one.
-    std::pair<Pool::Lease, Result> runAnew(const std::function<Result(PGconn*)>& statement)
+    std::pair<Pool::Lease, Result> runAnew(const std::function<Result(PgConnection&)>& statement)
     {
         for (int attempt = 0;; ++attempt) {
             auto lease = pool_.take();
             if (!lease)
                 return {};
-            Result result = statement(lease.get());
-            if (succeeded(result) || !lost(lease.get()))
+            Result result = statement(*lease.get());
+            if (succeeded(result) || !lost(*lease.get()))
                 return { std::move(lease), std::move(result) };
             lease.discard();
             if (attempt == 1)
