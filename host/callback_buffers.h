@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 
 namespace jevhost {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "callback_buffers.h"
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "search_expression.h"
 
 namespace jevhost {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "callback_buffers.h"
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "database_service.h"
 #include "request.h"
 

@@ -18,7 +18,7 @@ bool LoadedModule::open(const std::string& path)
         error_ = "cannot load module " + path + ": " + (reason ? reason : "unknown error");
         return false;
     }
-    entry_ = reinterpret_cast<Entry>(dlsym(handle_, "ProcessJEVRequest"));
+    entry_ = reinterpret_cast<ProcessJEVRequestFunction>(dlsym(handle_, "ProcessJEVRequest"));
     if (entry_ == nullptr) {
         error_ = "module " + path + " does not export ProcessJEVRequest";
         return false;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 
 class LoadedModule {
 public:
@@ -19,9 +19,8 @@ public:
     uint32_t process(HostContext& context) const { return entry_(&context); }
 
 private:
-    using Entry = uint32_t(JEV_STDCALL*)(HostContext*);
     void* handle_ = nullptr;
-    Entry entry_ = nullptr;
+    ProcessJEVRequestFunction entry_ = nullptr;
     std::string error_;
 };
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 
 extern "C" uint32_t JEV_STDCALL ProcessJEVRequest(HostContext* context);
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <span>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/decimal.h"
 #include "foundation/string.h"
 

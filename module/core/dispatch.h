@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "core/tag_table.h"
 
 ResultCode initialiseModule(HostContext& host);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/byte_buffer.h"
 #include "foundation/string.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/string.h"
 
 enum class LogLevel : uint32_t {

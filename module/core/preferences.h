@@ -2,7 +2,7 @@
 // disabled in the region), followed by the date and time section.
 #pragma once
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/string.h"
 
 void appendPreferenceForm(HostContext& host, JEVString& output);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/identifier.h"
 #include "foundation/string.h"
 

@@ -3,19 +3,10 @@
 // blocks of both kinds can be released correctly after the host installs its hooks.
 #pragma once
 
+#include <jev/abi.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define JEV_STDCALL __stdcall
-#else
-#define JEV_STDCALL
-#endif
-
-extern "C" {
-typedef void*(JEV_STDCALL* HostAllocate)(uint32_t count);
-typedef void(JEV_STDCALL* HostRelease)(void* block);
-}
 
 constexpr uint8_t kHostBlockMarker = 0x55;
 constexpr uint8_t kModuleBlockMarker = 0xAA;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "files/file_system_item.h"
 #include "foundation/array.h"
 #include "foundation/string.h"

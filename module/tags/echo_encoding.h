@@ -2,7 +2,7 @@
 // parameter, "entity" (the default), "url" or "none".
 #pragma once
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/string.h"
 
 enum class EchoEncoding { Entity, Url, None };

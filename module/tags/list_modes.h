@@ -2,7 +2,7 @@
 // site variables): all names, all values, or "name: value" for each, joined by a delimiter.
 #pragma once
 
-#include "core/host_protocol.h"
+#include <jev/abi.h>
 #include "foundation/identifier.h"
 #include "foundation/string.h"
 

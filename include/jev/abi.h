@@ -1,10 +1,21 @@
-// The binary interface between the module and its host: the context record, the two
-// callbacks, and the four-character selectors and result codes that travel through them.
+// The binary interface between the module and its host, and nothing else: the context record,
+// the callbacks, the allocation hooks, the four-character selectors and result codes that
+// travel through them, and the module's one export. A host includes this header alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "foundation/memory.h"
+#if defined(_WIN32) && !defined(_WIN64)
+#define JEV_STDCALL __stdcall
+#else
+#define JEV_STDCALL
+#endif
+
+extern "C" {
+typedef void*(JEV_STDCALL* HostAllocate)(uint32_t count);
+typedef void(JEV_STDCALL* HostRelease)(void* block);
+}
 
 extern "C" {
 
@@ -28,8 +39,18 @@ struct HostContext {
 
 }  // extern "C"
 
+// The record's layout is the interface: a host compiled by any compiler passes exactly this.
 #if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(void*) == 4);
+static_assert(offsetof(HostContext, hostData) == 8 && offsetof(HostContext, request) == 12);
+static_assert(offsetof(HostContext, callback) == 16 && offsetof(HostContext, databaseCallback) == 20);
+static_assert(offsetof(HostContext, allocate) == 24 && offsetof(HostContext, release) == 28);
 static_assert(sizeof(HostContext) == 32, "the 32-bit host passes a 32-byte context record");
+#elif UINTPTR_MAX == UINT64_MAX
+static_assert(offsetof(HostContext, hostData) == 8 && offsetof(HostContext, request) == 16);
+static_assert(offsetof(HostContext, callback) == 24 && offsetof(HostContext, databaseCallback) == 32);
+static_assert(offsetof(HostContext, allocate) == 40 && offsetof(HostContext, release) == 48);
+static_assert(sizeof(HostContext) == 56, "the 64-bit host passes a 56-byte context record");
 #endif
 
 using Selector = uint32_t;
@@ -134,3 +155,19 @@ constexpr ResultCode kOpenFailed = fourCC("MOpF");
 constexpr ResultCode kUnknownFailure = fourCC("MUnk");
 constexpr ResultCode kUnknownRequest = fourCC("MUnF");
 }  // namespace result
+
+// The module's one export: answers the request in `host->request`. The module's own build
+// defines JEV_BUILDING_MODULE, which exports it; a host that loads the module at run time looks
+// it up by name with the type below.
+#if defined(JEV_BUILDING_MODULE) && defined(_WIN32)
+#define JEV_API __declspec(dllexport)
+#elif defined(JEV_BUILDING_MODULE)
+#define JEV_API __attribute__((visibility("default")))
+#else
+#define JEV_API
+#endif
+
+extern "C" {
+JEV_API uint32_t JEV_STDCALL ProcessJEVRequest(HostContext* host);
+typedef uint32_t(JEV_STDCALL* ProcessJEVRequestFunction)(HostContext* host);
+}
