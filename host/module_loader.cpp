@@ -31,5 +31,9 @@ std::string defaultModulePath()
     std::error_code failed;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", failed);
     const auto folder = failed ? std::filesystem::current_path() : self.parent_path();
-    return (folder / "libjev.so").string();
+    // Beside the program in a build folder; in ../lib once installed.
+    const auto beside = folder / "libjev.so";
+    const auto installed = folder.parent_path() / "lib" / "libjev.so";
+    return (std::filesystem::exists(beside, failed) || !std::filesystem::exists(installed, failed) ? beside : installed)
+        .string();
 }

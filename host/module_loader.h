@@ -24,5 +24,5 @@ private:
     std::string error_;
 };
 
-// The module built beside the running program.
+// The module beside the running program (a build folder), else in ../lib (an installed tree).
 std::string defaultModulePath();
