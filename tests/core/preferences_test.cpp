@@ -43,8 +43,9 @@ TEST(PreferenceForm, OnlyAnExactYesIsShownChecked)
     EXPECT_NE(fake.page.find("name=\"jevDate\" value=\"yes\">jevDate"), std::string::npos);
 
     fake.page.clear();
+    fake.parameters = { { "value", "20021225134501" } };
     fake.runTag("jevDate");  // "No" still lets the tag run
-    EXPECT_FALSE(fake.page.empty());
+    EXPECT_EQ(fake.page, "Wednesday, December 25, 2002");
 }
 
 TEST(PreferenceForm, StoringWritesNoForUncheckedAndRemovesChecked)

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "test_host.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 class TagParameters : public ::testing::Test {
 protected:

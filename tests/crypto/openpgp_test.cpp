@@ -13,11 +13,10 @@
 #include "crypto/base64.h"
 #include "crypto/sha1.h"
 #include "crypto/short_text.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
-std::string str(const JEVByteBuffer& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 
 // The message bytes inside an armor.
 JEVByteBuffer messageBytes(const JEVString& armored) { return dearmor(armored); }

@@ -8,6 +8,7 @@
 #include "crypto/big_endian.h"
 #include "crypto/cast5.h"
 #include "crypto/sha1.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ void encryptBytes(const uint8_t key[16], uint8_t block[8])
     storeBigEndian(right, block + 4);
 }
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 }  // namespace
 

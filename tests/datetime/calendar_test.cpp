@@ -7,10 +7,10 @@
 
 #include "datetime/date_format.h"
 #include "foundation/decimal.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 // 1 January 1970 begins astronomical Julian Date 2440587.5.
 constexpr uint32_t kDayNumberOfUnixEpoch = 2440587;

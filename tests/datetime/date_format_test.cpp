@@ -5,10 +5,10 @@
 #include <string>
 
 #include "zone.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 // Tokens written as {NAME} in test formats.
 JEVString format(const std::string& pattern)

@@ -5,27 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "foundation/string.h"
+#include "support/test_support.h"
 
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = std::filesystem::temp_directory_path()
-            / ("jev-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
+        folder_.emplace("files");
+        root = folder_->path();
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root, ignored);
-    }
+    void TearDown() override { folder_.reset(); }
 
     // The native path of a name inside the folder, as module text.
     JEVString path(const std::string& name = "") const
@@ -46,6 +39,8 @@ protected:
     }
 
     std::filesystem::path root;
+
+private:
+    std::optional<jevtest::TemporaryFolder> folder_;
 };
 
-inline std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }

@@ -1,11 +1,11 @@
 #include "foundation/decimal.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 std::string textOf(const JEVDecimal& d) { return str(d.toText()); }
 }  // namespace
 

@@ -2,47 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "foundation/identifier.h"
 
-namespace {
-
-uint32_t referenceStep(uint32_t seed) { return uint32_t(uint64_t(seed) * 16807 % 2147483647); }
-
-// The table setSeed builds, from the plain congruential formula.
-void referenceTable(uint32_t seed, uint32_t (&table)[250])
+TEST(JEVRandomGenerator, ParkMillerStepsMatchTheMinimalStandard)
 {
-    auto step = [&] { return seed = referenceStep(seed); };
-    for (uint32_t& word : table)
-        word = step();
-    for (uint32_t& word : table)
-        if (step() > 0x40000000)
-            word |= 0x80000000;
-    for (uint32_t bit = 0; bit < 32; ++bit)
-        table[7 * bit + 3] = (table[7 * bit + 3] & (0xFFFFFFFFu >> bit)) | (0x80000000u >> bit);
-}
-
-}  // namespace
-
-TEST(JEVRandomGenerator, ParkMillerStepsMatchTheReference)
-{
-    EXPECT_EQ(JEVRandomGenerator::parkMillerStep(1), 16807u);
-    EXPECT_EQ(JEVRandomGenerator::parkMillerStep(16807), 282475249u);
-    EXPECT_EQ(JEVRandomGenerator::parkMillerStep(282475249), 1622650073u);
-    for (uint32_t seed : { 0u, 127773u, 127774u, 2147483646u, 4294967295u % 2147483647u, 1043618065u })
-        EXPECT_EQ(JEVRandomGenerator::parkMillerStep(seed), referenceStep(seed)) << seed;
+    // seed * 16807 mod (2^31 - 1), around Schrage's split points and the modulus.
+    const struct { uint32_t seed; uint32_t next; } steps[] = {
+        { 0, 0 }, { 1, 16807 }, { 16807, 282475249 }, { 282475249, 1622650073 }, { 127773, 2147480811 },
+        { 127774, 13971 }, { 2147483646, 2147466840 }, { 1043618065, 1589873406 },
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(JEVRandomGenerator::parkMillerStep(step.seed), step.next) << step.seed;
 }
 
 TEST(JEVRandomGenerator, NextFollowsTheLag103RecurrenceThroughAWrap)
 {
+    // Seed 12345: the first words, both sides of the lag's wrap (147) and of the table's (250).
+    const struct { uint32_t call; uint32_t value; } expected[] = {
+        { 0, 3054506754u }, { 1, 3169379650u }, { 2, 4083060479u }, { 3, 3724104762u }, { 146, 2380238517u },
+        { 147, 1616678622u }, { 249, 1884659369u }, { 250, 207482410u }, { 599, 2668058656u },
+    };
     JEVRandomGenerator generator(12345);
-    uint32_t table[250];
-    referenceTable(12345, table);
-    for (uint32_t call = 0; call < 600; ++call) {
-        const uint32_t position = call % 250;
-        const uint32_t partner = position < 147 ? position + 103 : position - 147;
-        table[position] ^= table[partner];
-        ASSERT_EQ(generator.next(), table[position]) << "call " << call;
+    size_t next = 0;
+    for (uint32_t call = 0; call < 600 && next < std::size(expected); ++call) {
+        const uint32_t value = generator.next();
+        if (call == expected[next].call) {
+            EXPECT_EQ(value, expected[next].value) << "call " << call;
+            ++next;
+        }
     }
+    EXPECT_EQ(next, std::size(expected));
 }
 
 TEST(JEVRandomGenerator, SeedZeroLeavesOnlyTheDiagonalWords)

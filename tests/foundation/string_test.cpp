@@ -1,4 +1,5 @@
 #include "foundation/string.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 struct FindCase {
     const char* text;

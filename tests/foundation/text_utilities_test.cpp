@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "foundation/ipv4_address.h"
+#include "support/test_support.h"
+
 TEST(ParseInteger, ReadsUpToTheFirstByteThatIsNoDigit)
 {
     const struct { const char* text; uint32_t radix; int32_t expected; } cases[] = {
@@ -18,11 +21,6 @@ TEST(ParseInteger, ReadsUpToTheFirstByteThatIsNoDigit)
     }
 }
 
-#include "foundation/ipv4_address.h"
-
-namespace {
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
-}
 
 TEST(NumberText, FormatsInAnyRadixWithPadding)
 {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "raw_http.h"
@@ -212,7 +213,7 @@ TEST_F(ServedSite, StaticFilesAnswerValidatorsAndOneRange)
     ASSERT_TRUE(whole);
     const std::string tag = whole->header("etag");
     const std::string modified = whole->header("last-modified");
-    EXPECT_FALSE(tag.empty());
+    EXPECT_TRUE(std::regex_match(tag, std::regex("\"[0-9a-f]+-a-[0-9a-f]+\""))) << tag << ": inode, size 10, time";
     EXPECT_EQ(whole->header("accept-ranges"), "bytes");
 
     const struct { std::string extra; int status; const char* body; const char* range; } cases[] = {

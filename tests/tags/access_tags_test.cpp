@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "crypto/base64.h"
 #include "crypto/short_text.h"
 #include "test_host.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -20,12 +22,12 @@ class FileServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("jev-fileserver-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
+        folder_.emplace("fileserver");
+        root = folder_->path();
         fs::create_directories(root / "files" / "folder");
         std::ofstream(root / "files" / "a.gif", std::ios::binary) << "GIF89a";
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { folder_.reset(); }
 
     // The encrypted link text for expiration|type|url.
     static std::string link(const std::string& reference)
@@ -45,6 +47,7 @@ protected:
     }
 
     fs::path root;
+    std::optional<jevtest::TemporaryFolder> folder_;
 };
 
 }  // namespace
@@ -228,8 +231,8 @@ TEST(Authenticate, ChecksCredentialsAndAlwaysAnnouncesTheRealm)
 
 TEST(Cloak, PatternsAndClientLists)
 {
-    const fs::path folder = fs::temp_directory_path() / "jev-cloak-lists";
-    fs::create_directories(folder);
+    const jevtest::TemporaryFolder scratch("cloak");
+    const fs::path& folder = scratch.path();
     std::ofstream(folder / "clients.txt") << "10.0.0.12, trusted.example.org\nother-host";
     const struct { TestHost::Entries parameters; const char* address; const char* hostName; bool shown; } cases[] = {
         { { { "allowedIP", "10.0.0.1" }, { "allowedIP", "192.168.*.*" } }, "10.0.0.1", "", true },

@@ -11,6 +11,7 @@
 #include "foundation/text_utilities.h"
 #include "test_host.h"
 #include "zone.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ std::string setCookieHeader(TestHost& host)
     return "<none>";
 }
 
-std::string str(const JEVString& s) { return std::string(s.text(), s.length()); }
 
 // The value jevSetCookie sends for `text`, encrypted with the module's cookie key.
 std::string encryptedCookie(const std::string& name, const std::string& text)
@@ -136,7 +136,8 @@ TEST(PgpTag, EncryptsByDefaultAndDecryptsWithPadding)
 TEST(PgpTag, PassPhraseFilesAndSuppressedErrors)
 {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / "jev-pgp-phrase.txt";
+    const jevtest::TemporaryFolder folder("pgp");
+    const fs::path file = folder / "phrase.txt";
     std::ofstream(file, std::ios::binary) << "abc\r\ndef\r\n";
 
     TestHost encrypter;
@@ -175,7 +176,6 @@ TEST(PgpTag, PassPhraseFilesAndSuppressedErrors)
         EXPECT_EQ(quiet.errors.size(), 1u) << "the report is still sent";
         EXPECT_EQ(quiet.page, "body text");
     }
-    fs::remove(file);
 }
 
 TEST(EncryptUrl, LinksToTheFileServerWithAnEncodedReference)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -93,10 +94,13 @@ TEST_F(DateTags, RegionPreferenceTurnsOnGmtRelativeOutput)
 
 TEST_F(DateTags, UnreadableValuesAreComputedThrough)
 {
-    EXPECT_FALSE(run("jevDate", { { "value", "garbage" } }).empty()) << "computed through, never a crash";
+    const std::regex longDate("[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{1,2}, [0-9]+");
+    const std::string computed = run("jevDate", { { "value", "garbage" } });
+    EXPECT_TRUE(std::regex_match(computed, longDate)) << computed << ": computed through, never a crash";
     EXPECT_EQ(run("jevDate", { { "value", "20021325000000" } }), "Saturday, January 25, 2003") << "month 13";
     EXPECT_EQ(run("jevDate", { { "value", "20020001000000" } }), "Thursday, November 29, 2001") << "month 0";
-    EXPECT_FALSE(run("jevDate", {}).empty()) << "the current date";
+    const std::string today = run("jevDate", {});
+    EXPECT_TRUE(std::regex_match(today, longDate)) << today << ": the current date";
 }
 
 TEST_F(DateTags, JulianDayFormatsComponents)

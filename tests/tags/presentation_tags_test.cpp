@@ -8,6 +8,7 @@
 #include <string>
 
 #include "test_host.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -120,9 +121,8 @@ TEST(Rotate, EveryItemComesUpFairly)
 TEST(Rotate, FolderSource)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("jev-rotate-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-        + "-" + std::to_string(reinterpret_cast<uintptr_t>(&root)));
-    fs::remove_all(root);
+    const jevtest::TemporaryFolder folder("rotate");
+    const fs::path& root = folder.path();
     fs::create_directories(root / "images");
     fs::create_directories(root / "hidden");
     std::ofstream(root / "images" / "a.gif") << "a";
@@ -147,7 +147,6 @@ TEST(Rotate, FolderSource)
         EXPECT_EQ(host.runTag("jevRotate"), c.expected.answer);
         EXPECT_EQ(host.page, c.expected.output);
     }
-    fs::remove_all(root);
 }
 
 TEST(Rotate, DatabaseSource)
