@@ -11,7 +11,7 @@
 namespace {
 
 const JEVString kModuleName("Ostrel Module");
-const JEVString kModuleVersion("2.1.12");
+const JEVString kModuleVersion(JEV_VERSION);  // the project's version, from the build
 const JEVString kModuleAuthor("Quorvane Software, Inc.");
 const JEVString kEnabled("yes");
 const JEVString kDisabled("no");

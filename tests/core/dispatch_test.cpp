@@ -119,7 +119,7 @@ TEST(ModuleEntry, InitialisationRegistersEverythingInOrder)
     TestHost fake;
     ASSERT_EQ(fake.process(selector::kInitialise), result::kSuccess);
     EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleName], "Ostrel Module");
-    EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleVersion], "2.1.12");
+    EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleVersion], JEV_VERSION) << "the project's version";
     EXPECT_EQ(fake.registeredTexts[selector::kRegisterModuleAuthor], "Quorvane Software, Inc.");
     EXPECT_EQ(fake.registeredTexts.count(selector::kRegisterVersionTracker), 1u);
     ASSERT_EQ(fake.registeredTags.size(), std::size(kExpectedTags));
