@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Turns the CAST-128 substitution boxes of RFC 2144, appendix A (text form: a line 'S<n>' then
 256 hexadecimal words per box) into the constant tables module/crypto/cast5_sboxes.inc.
-Run once when the source text changes; the build uses only the generated file.
-    scripts/generate_cast5_tables.py SBOX_TEXT > module/crypto/cast5_sboxes.inc
+The source text is kept beside this script (scripts/data/cast5_sboxes.txt); the build uses only
+the generated file, and a test checks that the two still agree.
+    scripts/generate_cast5_tables.py [SBOX_TEXT] > module/crypto/cast5_sboxes.inc
 """
+import os
 import sys
 
 boxes = {}
 current = None
-for line in open(sys.argv[1]):
+source = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'data', 'cast5_sboxes.txt')
+for line in open(source):
     line = line.strip()
     if not line or line.startswith('#'):
         continue

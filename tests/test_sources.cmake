@@ -1,0 +1,30 @@
+# The module's unit tests that run on every target, natively and under wine alike.
+set(jev_portable_tests
+  datetime/calendar_test.cpp
+  datetime/date_format_test.cpp
+  files/file_stream_test.cpp
+  files/file_system_item_test.cpp
+  foundation/array_test.cpp
+  foundation/byte_buffer_test.cpp
+  foundation/decimal_test.cpp
+  foundation/field_splitter_test.cpp
+  foundation/identifier_test.cpp
+  foundation/memory_test.cpp
+  foundation/random_test.cpp
+  foundation/string_test.cpp
+  foundation/text_utilities_test.cpp
+  core/database_test.cpp
+  core/dispatch_test.cpp
+  core/host_calls_test.cpp
+  core/preferences_test.cpp
+  core/tag_parameters_test.cpp
+  crypto/primitives_test.cpp
+  http/response_test.cpp
+  regex/regex_test.cpp
+  tags/access_tags_test.cpp
+  tags/cookie_pgp_tags_test.cpp
+  tags/date_tags_test.cpp
+  tags/presentation_tags_test.cpp
+  tags/stored_data_tags_test.cpp
+  tags/validation_test.cpp
+)
