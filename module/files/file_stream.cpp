@@ -19,28 +19,28 @@ platform::OpenMode openModeOf(int mode)
 
 }  // namespace
 
-JEVFileStream* JEVFileStream::Open(const JEVFileSystemItem& file, int mode)
+JEVFileStream* JEVFileStream::open(const JEVFileSystemItem& file, int mode)
 {
-    auto* stream = new JEVFileStream(file.StoredPath());
-    if (!stream->handle_.open(file.Path().text(), openModeOf(mode))) {
+    auto* stream = new JEVFileStream(file.storedPath());
+    if (!stream->handle_.open(file.path().text(), openModeOf(mode))) {
         delete stream;
         return nullptr;
     }
     return stream;
 }
 
-uint32_t JEVFileStream::Size()
+uint32_t JEVFileStream::size()
 {
     uint32_t size = 0;
     return handle_.size(size) ? size : 0;
 }
 
-uint32_t JEVFileStream::ReadAt(uint32_t offset, uint32_t count, void* buffer)
+uint32_t JEVFileStream::readAt(uint32_t offset, uint32_t count, void* buffer)
 {
     return transferAt(offset, [&] { return handle_.read(buffer, count); });
 }
 
-uint32_t JEVFileStream::WriteAt(uint32_t offset, uint32_t count, const void* buffer)
+uint32_t JEVFileStream::writeAt(uint32_t offset, uint32_t count, const void* buffer)
 {
     return transferAt(offset, [&] { return handle_.write(buffer, count); });
 }
@@ -58,13 +58,13 @@ uint32_t JEVFileStream::transferAt(uint32_t offset, Transfer transfer)
     return uint32_t(done);
 }
 
-JEVByteBuffer JEVFileStream::ReadAll()
+JEVByteBuffer JEVFileStream::readAll()
 {
-    const uint32_t size = Size();
-    JEVByteBuffer content(size, 0);
+    const uint32_t length = size();
+    JEVByteBuffer content(length, 0);
     uint32_t done = 0;
-    while (done < size) {
-        const uint32_t got = ReadAt(done, size - done, content.pointerAt(done));
+    while (done < length) {
+        const uint32_t got = readAt(done, length - done, content.pointerAt(done));
         if (got == 0)
             break;  // shorter than it said, or unreadable: keep what came
         done += got;
@@ -73,14 +73,14 @@ JEVByteBuffer JEVFileStream::ReadAll()
     return content;
 }
 
-bool JEVFileStream::IsCurrent() const { return handle_.isAt(file_.Path().text()); }
+bool JEVFileStream::isCurrent() const { return handle_.isAt(file_.path().text()); }
 
-bool JEVFileStream::ReplaceContent(const void* bytes, uint32_t count)
+bool JEVFileStream::replaceContent(const void* bytes, uint32_t count)
 {
-    return handle_.replaceContent(file_.Path().text(), bytes, count);
+    return handle_.replaceContent(file_.path().text(), bytes, count);
 }
 
-JEVString JEVFileStream::ReadLine()
+JEVString JEVFileStream::readLine()
 {
     const uint32_t lineStart = position_;
     JEVString line;
@@ -89,7 +89,7 @@ JEVString JEVFileStream::ReadLine()
     uint8_t block[kLineBlockSize];
     bool ended = false;
     while (!ended) {
-        const uint32_t got = Read(kLineBlockSize, block);
+        const uint32_t got = read(kLineBlockSize, block);
         if (got == 0)
             break;
         for (uint32_t i = 0; i < got && !ended; ++i) {
@@ -106,7 +106,7 @@ JEVString JEVFileStream::ReadLine()
             } else {
                 // A CR at the end of the block: its LF, if any, is the file's next byte.
                 uint8_t next;
-                if (Read(1, &next) == 1 && next == kLineFeed)
+                if (read(1, &next) == 1 && next == kLineFeed)
                     ++consumed;
                 ended = true;
             }
@@ -119,9 +119,9 @@ JEVString JEVFileStream::ReadLine()
 JEVFileByteSource::JEVFileByteSource(const JEVFileSystemItem& file, uint32_t bufferSize)
     : buffer_(bufferSize, 0)
 {
-    stream_ = JEVFileStream::Open(file, JEVFileStream::ReadOnly);
+    stream_ = JEVFileStream::open(file, JEVFileStream::ReadOnly);
     if (stream_ != nullptr)
-        remaining_ = stream_->Size();
+        remaining_ = stream_->size();
 }
 
 JEVFileByteSource::~JEVFileByteSource() { delete stream_; }
@@ -130,7 +130,7 @@ bool JEVFileByteSource::refill()
 {
     if (remaining_ == 0 || stream_ == nullptr)
         return false;
-    const uint32_t got = stream_->ReadAt(fileOffset_, std::min(remaining_, buffer_.size()), buffer_.data());
+    const uint32_t got = stream_->readAt(fileOffset_, std::min(remaining_, buffer_.size()), buffer_.data());
     if (got == 0)
         return false;
     fileOffset_ += got;
@@ -140,7 +140,7 @@ bool JEVFileByteSource::refill()
     return true;
 }
 
-bool JEVFileByteSource::NextByte(uint8_t& byte)
+bool JEVFileByteSource::nextByte(uint8_t& byte)
 {
     if (buffered_ == 0 && !refill())
         return false;
@@ -149,7 +149,7 @@ bool JEVFileByteSource::NextByte(uint8_t& byte)
     return true;
 }
 
-uint32_t JEVFileByteSource::NextBytes(uint8_t* bytes, uint32_t count)
+uint32_t JEVFileByteSource::nextBytes(uint8_t* bytes, uint32_t count)
 {
     uint32_t done = 0;
     while (done < count && (buffered_ != 0 || refill())) {

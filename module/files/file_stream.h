@@ -14,22 +14,22 @@ public:
 
     // A new stream, or null when the file is missing, locked by another stream, or not
     // accessible in the mode. The caller owns the stream; deleting it closes the file.
-    static JEVFileStream* Open(const JEVFileSystemItem& file, int mode);
+    static JEVFileStream* open(const JEVFileSystemItem& file, int mode);
     ~JEVFileStream() override = default;
 
-    uint32_t Size();
-    uint32_t Position() const { return position_; }
-    uint32_t ReadAt(uint32_t offset, uint32_t count, void* buffer);
-    uint32_t WriteAt(uint32_t offset, uint32_t count, const void* buffer);
-    uint32_t Read(uint32_t count, void* buffer) { return ReadAt(position_, count, buffer); }
+    uint32_t size();
+    uint32_t position() const { return position_; }
+    uint32_t readAt(uint32_t offset, uint32_t count, void* buffer);
+    uint32_t writeAt(uint32_t offset, uint32_t count, const void* buffer);
+    uint32_t read(uint32_t count, void* buffer) { return readAt(position_, count, buffer); }
     // The next line without its terminator (LF, CR LF or CR); empty at the end of the file.
-    JEVString ReadLine();
+    JEVString readLine();
     // The whole file from offset 0, reading until a read makes no progress.
-    JEVByteBuffer ReadAll();
+    JEVByteBuffer readAll();
     // True while the open file is still the one at its path (not replaced since it was opened).
-    bool IsCurrent() const;
+    bool isCurrent() const;
     // Replaces the whole content in one step: a failure leaves the old content. Closes the stream.
-    bool ReplaceContent(const void* bytes, uint32_t count);
+    bool replaceContent(const void* bytes, uint32_t count);
 
 private:
     explicit JEVFileStream(const JEVString& path) : file_(path) { }
@@ -46,7 +46,7 @@ private:
 class JEVByteSource : public JEVObject {
 public:
     // False at the end.
-    virtual bool NextByte(uint8_t& byte) = 0;
+    virtual bool nextByte(uint8_t& byte) = 0;
 };
 
 class JEVFileByteSource : public JEVByteSource {
@@ -54,9 +54,9 @@ public:
     JEVFileByteSource(const JEVFileSystemItem& file, uint32_t bufferSize);
     ~JEVFileByteSource() override;
 
-    bool NextByte(uint8_t& byte) override;
+    bool nextByte(uint8_t& byte) override;
     // Up to `count` next bytes at once; fewer only at the end of the file.
-    uint32_t NextBytes(uint8_t* bytes, uint32_t count);
+    uint32_t nextBytes(uint8_t* bytes, uint32_t count);
 
 private:
     JEVFileStream* stream_ = nullptr;

@@ -10,9 +10,9 @@ constexpr char kSeparator = platform::kPathSeparator;
 
 }  // namespace
 
-bool JEVFileSystemItem::Exists() const { return !path_.isEmpty() && platform::pathExists(path_.text()); }
+bool JEVFileSystemItem::exists() const { return !path_.isEmpty() && platform::pathExists(path_.text()); }
 
-bool JEVFileSystemItem::IsFile() const
+bool JEVFileSystemItem::isFile() const
 {
     if (path_.isEmpty())
         return false;
@@ -21,9 +21,9 @@ bool JEVFileSystemItem::IsFile() const
     return platform::pathKind(stripped.text()) == platform::FileKind::File;
 }
 
-bool JEVFileSystemItem::IsFile(bool) const { return IsFile(); }
+bool JEVFileSystemItem::isFile(bool) const { return isFile(); }
 
-bool JEVFileSystemItem::IsFolder() const
+bool JEVFileSystemItem::isFolder() const
 {
     if (path_.isEmpty())
         return false;
@@ -35,9 +35,9 @@ bool JEVFileSystemItem::IsFolder() const
     return platform::pathKind(stripped.text()) == platform::FileKind::Folder;
 }
 
-bool JEVFileSystemItem::IsHidden() const { return platform::pathIsHidden(path_.text()); }
+bool JEVFileSystemItem::isHidden() const { return platform::pathIsHidden(path_.text()); }
 
-JEVString JEVFileSystemItem::Name() const
+JEVString JEVFileSystemItem::name() const
 {
     uint32_t separator;
     if (!path_.find(kSeparator, kNoLimit, kNoLimit, Backward, separator))
@@ -45,19 +45,19 @@ JEVString JEVFileSystemItem::Name() const
     return path_.substring(separator + 1);
 }
 
-JEVString JEVFileSystemItem::Path() const
+JEVString JEVFileSystemItem::path() const
 {
     JEVString path(path_);
-    if (IsFolder() && !path.endsWith(kSeparator))
+    if (isFolder() && !path.endsWith(kSeparator))
         path.append(kSeparator);
     return path;
 }
 
-JEVFileSpecification JEVFileSystemItem::AsFile() const { return JEVFileSpecification(path_); }
+JEVFileSpecification JEVFileSystemItem::asFile() const { return JEVFileSpecification(path_); }
 
-JEVFolderSpecification JEVFileSystemItem::AsFolder() const { return JEVFolderSpecification(path_); }
+JEVFolderSpecification JEVFileSystemItem::asFolder() const { return JEVFolderSpecification(path_); }
 
-JEVFolderSpecification JEVFileSystemItem::Parent() const
+JEVFolderSpecification JEVFileSystemItem::parent() const
 {
     uint32_t separator;
     if (!path_.find(kSeparator, kNoLimit, kNoLimit, Backward, separator))
@@ -65,31 +65,31 @@ JEVFolderSpecification JEVFileSystemItem::Parent() const
     return JEVFolderSpecification(path_.substring(0, separator));
 }
 
-bool JEVFileSystemItem::MoveTo(const JEVFileSystemItem& destination) const
+bool JEVFileSystemItem::moveTo(const JEVFileSystemItem& destination) const
 {
-    if (destination.Exists() || !Exists() || !destination.Parent().Exists())
+    if (destination.exists() || !exists() || !destination.parent().exists())
         return false;
     return platform::movePath(path_.text(), destination.path_.text());
 }
 
-bool JEVFileSystemItem::Rename(const JEVString& newName) const
+bool JEVFileSystemItem::rename(const JEVString& newName) const
 {
-    if (!Exists())
+    if (!exists())
         return false;
-    JEVString newPath = Parent().Path();
+    JEVString newPath = parent().path();
     newPath.append(newName);
     return platform::movePath(path_.text(), newPath.text());
 }
 
 JEVFolderSpecification::JEVFolderSpecification(const JEVString& path) : JEVFileSystemItem(path)
 {
-    if (IsFile())
+    if (isFile())
         throw IsNotAFolder();
 }
 
-void JEVFolderSpecification::ListItems(JEVArray<JEVFileSystemItem>& items) const
+void JEVFolderSpecification::listItems(JEVArray<JEVFileSystemItem>& items) const
 {
-    const JEVString folder = Path();
+    const JEVString folder = path();
     platform::listFolder(folder.text(), [&](const char* name) {
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             return;
@@ -97,22 +97,22 @@ void JEVFolderSpecification::ListItems(JEVArray<JEVFileSystemItem>& items) const
     });
 }
 
-bool JEVFolderSpecification::Delete() const
+bool JEVFolderSpecification::remove() const
 {
     JEVArray<JEVFileSystemItem> items;
-    ListItems(items);
+    listItems(items);
     bool result = true;
     bool stopped = false;
     for (uint32_t i = 0; i < items.count() && !stopped; ++i) {
         try {
             const JEVFileSystemItem& item = items[i];
             // A link is removed as it is: following it would delete outside the tree.
-            if (platform::pathIsLink(item.Path().text())) {
-                result = platform::removeLink(item.Path().text());
-            } else if (item.IsFile() && item.Exists()) {
-                result = JEVFileSpecification(item).Delete();
-            } else if (item.IsFolder() && item.Exists()) {
-                result = JEVFolderSpecification(item).Delete();
+            if (platform::pathIsLink(item.path().text())) {
+                result = platform::removeLink(item.path().text());
+            } else if (item.isFile() && item.exists()) {
+                result = JEVFileSpecification(item).remove();
+            } else if (item.isFolder() && item.exists()) {
+                result = JEVFolderSpecification(item).remove();
                 stopped = !result;
             }
         } catch (...) {
@@ -120,20 +120,20 @@ bool JEVFolderSpecification::Delete() const
             stopped = true;
         }
     }
-    const bool removed = platform::removeFolder(Path().text());
+    const bool removed = platform::removeFolder(path().text());
     return removed && !stopped && result;
 }
 
 JEVFileSpecification::JEVFileSpecification(const JEVString& path) : JEVFileSystemItem(path)
 {
-    if (IsFolder())
+    if (isFolder())
         throw IsNotAFile();
 }
 
-bool JEVFileSpecification::Delete() const { return platform::removeFile(Path().text()); }
+bool JEVFileSpecification::remove() const { return platform::removeFile(path().text()); }
 
-uint32_t JEVFileSpecification::Size() const
+uint32_t JEVFileSpecification::size() const
 {
     uint32_t size = 0;
-    return platform::pathSize(Path().text(), size) ? size : 0;
+    return platform::pathSize(path().text(), size) ? size : 0;
 }

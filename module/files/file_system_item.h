@@ -17,27 +17,27 @@ public:
     JEVFileSystemItem() = default;
     explicit JEVFileSystemItem(const JEVString& path) : path_(path) { }
 
-    bool Exists() const;
-    virtual bool IsFile() const;
-    virtual bool IsFile(bool resolveAliases) const;
-    virtual bool IsAlias() const { return false; }
-    virtual bool IsFolder() const;
-    bool IsHidden() const;
+    bool exists() const;
+    virtual bool isFile() const;
+    virtual bool isFile(bool resolveAliases) const;
+    virtual bool isAlias() const { return false; }
+    virtual bool isFolder() const;
+    bool isHidden() const;
 
     // The last component; empty when the path ends with a separator or has none.
-    JEVString Name() const;
+    JEVString name() const;
     // The path as the system should be given it: an existing folder ends with a separator.
-    JEVString Path() const;
-    const JEVString& StoredPath() const { return path_; }
+    JEVString path() const;
+    const JEVString& storedPath() const { return path_; }
 
-    virtual JEVFileSpecification AsFile() const;
-    virtual JEVFolderSpecification AsFolder() const;
-    virtual JEVFolderSpecification Parent() const;
+    virtual JEVFileSpecification asFile() const;
+    virtual JEVFolderSpecification asFolder() const;
+    virtual JEVFolderSpecification parent() const;
 
     // Refuses an existing destination, a missing source and a missing destination folder.
-    virtual bool MoveTo(const JEVFileSystemItem& destination) const;
-    virtual bool Rename(const JEVString& newName) const;
-    virtual bool Delete() const { return false; }
+    virtual bool moveTo(const JEVFileSystemItem& destination) const;
+    virtual bool rename(const JEVString& newName) const;
+    virtual bool remove() const { return false; }
 
 protected:
     JEVString path_;
@@ -57,21 +57,21 @@ class JEVFolderSpecification : public JEVFileSystemItem {
 public:
     // Throws IsNotAFolder when the path is an existing file.
     explicit JEVFolderSpecification(const JEVString& path);
-    explicit JEVFolderSpecification(const JEVFileSystemItem& item) : JEVFolderSpecification(item.StoredPath()) { }
+    explicit JEVFolderSpecification(const JEVFileSystemItem& item) : JEVFolderSpecification(item.storedPath()) { }
 
     // Deletes the folder and everything in it, depth first; false when anything stays.
-    bool Delete() const override;
+    bool remove() const override;
     // Appends one item per entry ("." and ".." left out), in the order the system lists them.
-    void ListItems(JEVArray<JEVFileSystemItem>& items) const;
+    void listItems(JEVArray<JEVFileSystemItem>& items) const;
 };
 
 class JEVFileSpecification : public JEVFileSystemItem {
 public:
     // Throws IsNotAFile when the path is an existing folder.
     explicit JEVFileSpecification(const JEVString& path);
-    explicit JEVFileSpecification(const JEVFileSystemItem& item) : JEVFileSpecification(item.StoredPath()) { }
+    explicit JEVFileSpecification(const JEVFileSystemItem& item) : JEVFileSpecification(item.storedPath()) { }
 
-    bool Delete() const override;
+    bool remove() const override;
     // Bytes; 0 when the size cannot be read.
-    virtual uint32_t Size() const;
+    virtual uint32_t size() const;
 };

@@ -47,9 +47,9 @@ void appendLine(JEVString& text, const char* name, const JEVString& value)
 
 }  // namespace
 
-JEVResponseHeader::JEVResponseHeader() : contentType_("text/html") { SetStatus(200); }
+JEVResponseHeader::JEVResponseHeader() : contentType_("text/html") { setStatus(200); }
 
-void JEVResponseHeader::SetStatus(uint16_t code, const JEVString& reason)
+void JEVResponseHeader::setStatus(uint16_t code, const JEVString& reason)
 {
     JEVString text = reason;
     for (const StatusReason& entry : kReasons)
@@ -60,13 +60,13 @@ void JEVResponseHeader::SetStatus(uint16_t code, const JEVString& reason)
         status_.append(' ').append(text);
 }
 
-void JEVResponseHeader::AddHeader(const JEVString& name, const JEVString& value)
+void JEVResponseHeader::addHeader(const JEVString& name, const JEVString& value)
 {
     extraNames_.at(extraNames_.count()) = name;
     extraValues_.at(extraValues_.count()) = value;
 }
 
-JEVString JEVResponseHeader::Compose(uint32_t contentLength)
+JEVString JEVResponseHeader::compose(uint32_t contentLength)
 {
     JEVString text;
     appendLine(text, "HTTP/1.0 ", status_);
@@ -96,7 +96,7 @@ JEVString JEVResponseHeader::Compose(uint32_t contentLength)
     return text;
 }
 
-JEVString MimeTypeForPath(const JEVString& path)
+JEVString mimeTypeForPath(const JEVString& path)
 {
     const char* type = kDefaultMimeType;
     for (const MimeEntry& entry : kMimeTypes)
@@ -105,14 +105,14 @@ JEVString MimeTypeForPath(const JEVString& path)
     return JEVString(type);
 }
 
-void SendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header)
+void sendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header)
 {
     host::writePage(host, header);
     JEVFileByteSource source(file, kFileBufferSize);
     JEVString chunk;
     for (bool writing = true; writing;) {
         uint8_t* bytes = chunk.beginDirectWrite(kChunkSize);
-        const uint32_t filled = source.NextBytes(bytes, kChunkSize);
+        const uint32_t filled = source.nextBytes(bytes, kChunkSize);
         chunk.endDirectWrite(filled);
         writing = filled != 0 && host::writePage(host, chunk) && filled == kChunkSize;
     }

@@ -14,18 +14,18 @@ public:
     JEVResponseHeader();
 
     // 200, 401 and 404 have their reasons; a given reason replaces them; other codes get none.
-    void SetStatus(uint16_t code, const JEVString& reason = JEVString());
-    void SetServer(const JEVString& server) { server_ = server; }
-    void SetContentType(const JEVString& type) { contentType_ = type; }
-    void SetUri(const JEVString& uri) { uri_ = uri; }
-    void SetContentEncoding(const JEVString& encoding) { contentEncoding_ = encoding; }
-    void SetLastModified(const JEVString& text) { lastModified_ = text; }
-    void SetExpires(const JEVString& text) { expires_ = text; }
-    void SetTrailer(const JEVString& text) { trailer_ = text; }
-    void AddHeader(const JEVString& name, const JEVString& value);
+    void setStatus(uint16_t code, const JEVString& reason = JEVString());
+    void setServer(const JEVString& server) { server_ = server; }
+    void setContentType(const JEVString& type) { contentType_ = type; }
+    void setUri(const JEVString& uri) { uri_ = uri; }
+    void setContentEncoding(const JEVString& encoding) { contentEncoding_ = encoding; }
+    void setLastModified(const JEVString& text) { lastModified_ = text; }
+    void setExpires(const JEVString& text) { expires_ = text; }
+    void setTrailer(const JEVString& text) { trailer_ = text; }
+    void addHeader(const JEVString& name, const JEVString& value);
 
     // The whole header block, ending with the empty line (after the trailer, if any).
-    JEVString Compose(uint32_t contentLength);
+    JEVString compose(uint32_t contentLength);
 
 private:
     JEVString status_;
@@ -40,8 +40,8 @@ private:
     JEVString trailer_;
 };
 
-JEVString MimeTypeForPath(const JEVString& path);
+JEVString mimeTypeForPath(const JEVString& path);
 
 // Writes the header, then the file through a 4096-byte buffer in pieces of 2048 bytes; a failed
 // write stops the sending.
-void SendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header);
+void sendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header);

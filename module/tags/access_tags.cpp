@@ -93,14 +93,14 @@ bool inClientList(HostContext& host, const JEVString& hostName, const JEVString&
         return false;
     }
     const JEVFileSystemItem file(location);
-    if (!file.IsFile()) {
+    if (!file.isFile()) {
         answer = reportError(host, "The specified client list file does not exist .", kClientListHint, result::kNotAuthorised);
         return false;
     }
-    JEVFileStream* stream = JEVFileStream::Open(file, JEVFileStream::ReadOnly);
+    JEVFileStream* stream = JEVFileStream::open(file, JEVFileStream::ReadOnly);
     if (stream == nullptr)
         return false;
-    const JEVByteBuffer content = stream->ReadAll();
+    const JEVByteBuffer content = stream->readAll();
     delete stream;
     const JEVString text(content.data(), content.size());
     return listsWholeEntry(text, hostName) || listsWholeEntry(text, address);

@@ -67,19 +67,19 @@ ResultCode serveFile(HostContext& host, const FileLink& link)
         return result::kNotFound;
     }
     JEVResponseHeader header;
-    header.SetServer(host::cgiVariable(host, "SERVER_SOFTWARE"));
-    header.SetContentType(link.mimeType.isEmpty() ? MimeTypeForPath(physical) : link.mimeType);
+    header.setServer(host::cgiVariable(host, "SERVER_SOFTWARE"));
+    header.setContentType(link.mimeType.isEmpty() ? mimeTypeForPath(physical) : link.mimeType);
     const JEVFileSystemItem item(physical);
-    if (!item.Exists()) {
+    if (!item.exists()) {
         logError(host, JEVString("The file \"").append(physical).append("\" was requested but does not exist."));
         return result::kSuccess;
     }
-    if (!item.IsFile()) {
+    if (!item.isFile()) {
         logError(host, JEVString("The file \"").append(physical).append("\" was requested but is not a file."));
         return result::kSuccess;
     }
     const JEVFileSpecification file(item);
-    SendFile(host, file, header.Compose(file.Size()));
+    sendFile(host, file, header.compose(file.size()));
     return result::kSuccess;
 }
 

@@ -24,13 +24,13 @@ JEVFileStream* openAlone(const JEVFileSystemItem& file)
 {
     const auto deadline = std::chrono::steady_clock::now() + kSharingWait;
     for (;;) {
-        if (JEVFileStream* stream = JEVFileStream::Open(file, JEVFileStream::ReadWrite)) {
+        if (JEVFileStream* stream = JEVFileStream::open(file, JEVFileStream::ReadWrite)) {
             // Another entry may have replaced the file while this request opened it.
-            if (stream->IsCurrent())
+            if (stream->isCurrent())
                 return stream;
             delete stream;
         }
-        if (platform::pathIsReadOnly(file.Path().text()) || std::chrono::steady_clock::now() >= deadline)
+        if (platform::pathIsReadOnly(file.path().text()) || std::chrono::steady_clock::now() >= deadline)
             return nullptr;
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -48,20 +48,20 @@ ResultCode guestbookTag(HostContext& host, JEVString&)
         return reportError(host, "The specified guestbook either does not exist or exists outside of this region.",
             kRegionHint, result::kNotFound);
     const JEVFileSystemItem file(location);
-    if (!file.IsFile())
+    if (!file.isFile())
         return reportError(host, "The specified guestbook file does not exist.", kRegionHint, result::kNotFound);
     JEVFileStream* stream = openAlone(file);
     if (stream == nullptr)
         return reportError(host, "The specified guestbook file could not be opened.",
             "Please check the guestbook file to see if it is marked read-only or locked.", result::kOpenFailed);
 
-    const JEVByteBuffer content = stream->ReadAll();
+    const JEVByteBuffer content = stream->readAll();
     JEVString text(content.data(), content.size());
     uint32_t marker;
     bool written = true;
     if (!text.isEmpty() && text.find(kMarker, 0, kNoLimit, 0, marker)) {
         text.insert(entry, marker + uint32_t(std::char_traits<char>::length(kMarker)));
-        written = stream->ReplaceContent(text.bytes(), text.length());
+        written = stream->replaceContent(text.bytes(), text.length());
     }
     delete stream;
     // The old file is still whole; the entry is not in it, and the author hears of it.

@@ -44,19 +44,19 @@ ResultCode readPassPhrase(HostContext& host, JEVString& passPhrase)
     if (!host::resolveFileLocation(host, location))
         return reportError(host, message, hint, inaccessible);
     const JEVFileSystemItem file(location);
-    if (!file.Exists() || !file.IsFile())
+    if (!file.exists() || !file.isFile())
         return reportError(host, message, hint, inaccessible);
-    JEVFileStream* stream = JEVFileStream::Open(file, JEVFileStream::ReadOnly);
+    JEVFileStream* stream = JEVFileStream::open(file, JEVFileStream::ReadOnly);
     if (stream == nullptr)
         return reportError(host, message, hint, inaccessible);
     passPhrase.clear();
     // A stream may yield less than its reported size (a special file, one shrinking as it is
     // read): a line that moves nowhere ends the reading.
-    const uint32_t size = stream->Size();
-    while (stream->Position() < size) {
-        const uint32_t before = stream->Position();
-        passPhrase.append(stream->ReadLine());
-        if (stream->Position() == before)
+    const uint32_t size = stream->size();
+    while (stream->position() < size) {
+        const uint32_t before = stream->position();
+        passPhrase.append(stream->readLine());
+        if (stream->position() == before)
             break;
     }
     delete stream;

@@ -60,30 +60,30 @@ ResultCode folderSource(HostContext& host, uint32_t draw, JEVString& output)
     if (!host::resolveFileLocation(host, physical))
         return result::kNotAuthorised;
     const JEVFileSystemItem folder(physical);
-    if (!folder.Exists() || !folder.IsFolder())
+    if (!folder.exists() || !folder.isFolder())
         return result::kSuccess;
     JEVArray<JEVFileSystemItem> entries;
-    JEVFolderSpecification(folder).ListItems(entries);
+    JEVFolderSpecification(folder).listItems(entries);
     const uint32_t n = entries.count();
     if (n == 0)
         return result::kSuccess;
 
     const JEVFileSystemItem* chosen = nullptr;
     for (uint32_t attempt = 0; attempt < n && chosen == nullptr; ++attempt) {
-        if (!entries[draw % n].IsHidden())
+        if (!entries[draw % n].isHidden())
             chosen = &entries[draw % n];
         else
             draw = drawRotation();
     }
     for (uint32_t i = 0; i < n && chosen == nullptr; ++i)
-        if (!entries[i].IsHidden())
+        if (!entries[i].isHidden())
             chosen = &entries[i];
     if (chosen == nullptr)
         return result::kSuccess;
     output.append(address);
     if (!address.endsWith('/'))
         output.append('/');
-    output.append(JEVFileSystemItem(chosen->StoredPath()).Name());
+    output.append(JEVFileSystemItem(chosen->storedPath()).name());
     return result::kSuccess;
 }
 

@@ -12,14 +12,14 @@ namespace {
 
 std::unique_ptr<JEVFileStream> open(const JEVString& path, int mode)
 {
-    return std::unique_ptr<JEVFileStream>(JEVFileStream::Open(JEVFileSystemItem(path), mode));
+    return std::unique_ptr<JEVFileStream>(JEVFileStream::open(JEVFileSystemItem(path), mode));
 }
 
 std::vector<std::string> linesOf(JEVFileStream& stream, int reads)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < reads; ++i)
-        lines.push_back(str(stream.ReadLine()));
+        lines.push_back(str(stream.readLine()));
     return lines;
 }
 
@@ -58,7 +58,7 @@ TEST_F(FileStream, ReadsLinesOverEveryTerminator)
     auto stream = open(path("lines.txt"), JEVFileStream::ReadOnly);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(linesOf(*stream, 6), (std::vector<std::string> { "a", "b", "c", "d", "", "" }));
-    EXPECT_EQ(stream->Position(), stream->Size());
+    EXPECT_EQ(stream->position(), stream->size());
 
     write("whole.txt", "no terminator at all");
     auto whole = open(path("whole.txt"), JEVFileStream::ReadOnly);
@@ -85,13 +85,13 @@ TEST_F(FileStream, WritingInsideAFileKeepsItsTail)
     write("twenty.bin", "abcdefghijklmnopqrst");
     auto stream = open(path("twenty.bin"), JEVFileStream::ReadWrite);
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream->WriteAt(0, 10, "0123456789"), 10u);
-    EXPECT_EQ(stream->Position(), 10u);
-    EXPECT_EQ(stream->Size(), 20u);
+    EXPECT_EQ(stream->writeAt(0, 10, "0123456789"), 10u);
+    EXPECT_EQ(stream->position(), 10u);
+    EXPECT_EQ(stream->size(), 20u);
     char buffer[32] = {};
-    EXPECT_EQ(stream->ReadAt(5, 32, buffer), 15u) << "a short read at the end";
+    EXPECT_EQ(stream->readAt(5, 32, buffer), 15u) << "a short read at the end";
     EXPECT_EQ(std::string(buffer, 15), "56789klmnopqrst");
-    EXPECT_EQ(stream->ReadAt(20, 4, buffer), 0u);
+    EXPECT_EQ(stream->readAt(20, 4, buffer), 0u);
     stream.reset();
     EXPECT_EQ(read("twenty.bin"), "0123456789klmnopqrst");
 }
@@ -105,13 +105,13 @@ TEST_F(FileStream, ByteSourceServesTheWholeFile)
     JEVFileByteSource source(JEVFileSystemItem(path("bytes.bin")), 4096);
     std::string served;
     uint8_t byte;
-    while (source.NextByte(byte))
+    while (source.nextByte(byte))
         served += char(byte);
     EXPECT_EQ(served, content);
 
     write("empty.bin", "");
     JEVFileByteSource empty(JEVFileSystemItem(path("empty.bin")), 4096);
-    EXPECT_FALSE(empty.NextByte(byte));
+    EXPECT_FALSE(empty.nextByte(byte));
     JEVFileByteSource missing(JEVFileSystemItem(path("missing.bin")), 4096);
-    EXPECT_FALSE(missing.NextByte(byte));
+    EXPECT_FALSE(missing.nextByte(byte));
 }

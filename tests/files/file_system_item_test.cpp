@@ -18,14 +18,14 @@ TEST_F(FileSystemItem, TrailingSeparatorsDoNotChangeTheKind)
     write("data/report.txt", "x");
     const JEVFileSystemItem plain(path("data"));
     const JEVFileSystemItem trailing(JEVString(path("data")).append(kSep.c_str()));
-    EXPECT_TRUE(plain.IsFolder());
-    EXPECT_TRUE(trailing.IsFolder());
-    EXPECT_FALSE(trailing.IsFile());
-    EXPECT_TRUE(trailing.Exists());
-    EXPECT_TRUE(JEVFileSystemItem(path("data" + kSep + "report.txt")).IsFile());
-    EXPECT_FALSE(JEVFileSystemItem("").Exists());
-    EXPECT_FALSE(JEVFileSystemItem("").IsFile());
-    EXPECT_FALSE(JEVFileSystemItem(path("missing")).IsFolder());
+    EXPECT_TRUE(plain.isFolder());
+    EXPECT_TRUE(trailing.isFolder());
+    EXPECT_FALSE(trailing.isFile());
+    EXPECT_TRUE(trailing.exists());
+    EXPECT_TRUE(JEVFileSystemItem(path("data" + kSep + "report.txt")).isFile());
+    EXPECT_FALSE(JEVFileSystemItem("").exists());
+    EXPECT_FALSE(JEVFileSystemItem("").isFile());
+    EXPECT_FALSE(JEVFileSystemItem(path("missing")).isFolder());
 }
 
 TEST_F(FileSystemItem, NamesPathsAndParents)
@@ -33,15 +33,15 @@ TEST_F(FileSystemItem, NamesPathsAndParents)
     std::filesystem::create_directory(root / "data");
     write("data/report.txt", "x");
     const JEVString report = path("data" + kSep + "report.txt");
-    EXPECT_EQ(str(JEVFileSystemItem(report).Name()), "report.txt");
-    EXPECT_EQ(str(JEVFileSystemItem(path("data")).Name()), "data");
-    EXPECT_EQ(str(JEVFileSystemItem(JEVString(path("data")).append(kSep.c_str())).Name()), "");
-    EXPECT_EQ(str(JEVFileSystemItem("report.txt").Name()), "");
-    EXPECT_EQ(str(JEVFileSystemItem(path("data")).Path()), str(path("data")) + kSep);
-    EXPECT_EQ(str(JEVFileSystemItem(report).Path()), str(report));
-    EXPECT_EQ(str(JEVFileSystemItem(path("nothing")).Path()), str(path("nothing")));
-    EXPECT_EQ(str(JEVFileSystemItem(report).Parent().StoredPath()), str(path("data")));
-    EXPECT_EQ(str(JEVFileSystemItem("bare").Parent().StoredPath()), "bare");
+    EXPECT_EQ(str(JEVFileSystemItem(report).name()), "report.txt");
+    EXPECT_EQ(str(JEVFileSystemItem(path("data")).name()), "data");
+    EXPECT_EQ(str(JEVFileSystemItem(JEVString(path("data")).append(kSep.c_str())).name()), "");
+    EXPECT_EQ(str(JEVFileSystemItem("report.txt").name()), "");
+    EXPECT_EQ(str(JEVFileSystemItem(path("data")).path()), str(path("data")) + kSep);
+    EXPECT_EQ(str(JEVFileSystemItem(report).path()), str(report));
+    EXPECT_EQ(str(JEVFileSystemItem(path("nothing")).path()), str(path("nothing")));
+    EXPECT_EQ(str(JEVFileSystemItem(report).parent().storedPath()), str(path("data")));
+    EXPECT_EQ(str(JEVFileSystemItem("bare").parent().storedPath()), "bare");
 }
 
 TEST_F(FileSystemItem, SpecificationsRefuseTheOtherKind)
@@ -52,9 +52,9 @@ TEST_F(FileSystemItem, SpecificationsRefuseTheOtherKind)
     EXPECT_THROW(JEVFolderSpecification(path("file.txt")), JEVFileSystemItem::IsNotAFolder);
     EXPECT_NO_THROW(JEVFileSpecification(path("to-be-created.txt")));
     EXPECT_NO_THROW(JEVFolderSpecification(path("not-yet")));
-    EXPECT_THROW(JEVFileSystemItem(path("folder")).AsFile(), JEVException);
-    EXPECT_EQ(JEVFileSpecification(path("file.txt")).Size(), 1u);
-    EXPECT_EQ(JEVFileSpecification(path("to-be-created.txt")).Size(), 0u);
+    EXPECT_THROW(JEVFileSystemItem(path("folder")).asFile(), JEVException);
+    EXPECT_EQ(JEVFileSpecification(path("file.txt")).size(), 1u);
+    EXPECT_EQ(JEVFileSpecification(path("to-be-created.txt")).size(), 0u);
 }
 
 TEST_F(FileSystemItem, MovesAndRenames)
@@ -63,16 +63,16 @@ TEST_F(FileSystemItem, MovesAndRenames)
     write("b.txt", "b");
     std::filesystem::create_directory(root / "sub");
     const JEVFileSystemItem a(path("a.txt"));
-    EXPECT_FALSE(a.MoveTo(JEVFileSystemItem(path("b.txt")))) << "an existing destination";
-    EXPECT_FALSE(a.MoveTo(JEVFileSystemItem(path("nowhere" + kSep + "a.txt")))) << "a missing destination folder";
-    EXPECT_FALSE(JEVFileSystemItem(path("ghost.txt")).MoveTo(JEVFileSystemItem(path("c.txt"))));
+    EXPECT_FALSE(a.moveTo(JEVFileSystemItem(path("b.txt")))) << "an existing destination";
+    EXPECT_FALSE(a.moveTo(JEVFileSystemItem(path("nowhere" + kSep + "a.txt")))) << "a missing destination folder";
+    EXPECT_FALSE(JEVFileSystemItem(path("ghost.txt")).moveTo(JEVFileSystemItem(path("c.txt"))));
     EXPECT_EQ(read("b.txt"), "b");
-    ASSERT_TRUE(a.MoveTo(JEVFileSystemItem(path("sub" + kSep + "a.txt"))));
+    ASSERT_TRUE(a.moveTo(JEVFileSystemItem(path("sub" + kSep + "a.txt"))));
     EXPECT_EQ(read("sub/a.txt"), "a");
-    EXPECT_EQ(str(a.StoredPath()), str(path("a.txt"))) << "the item keeps its old path";
-    ASSERT_TRUE(JEVFileSystemItem(path("b.txt")).Rename("renamed.txt"));
+    EXPECT_EQ(str(a.storedPath()), str(path("a.txt"))) << "the item keeps its old path";
+    ASSERT_TRUE(JEVFileSystemItem(path("b.txt")).rename("renamed.txt"));
     EXPECT_EQ(read("renamed.txt"), "b");
-    EXPECT_FALSE(JEVFileSystemItem(path("b.txt")).Rename("again.txt"));
+    EXPECT_FALSE(JEVFileSystemItem(path("b.txt")).rename("again.txt"));
 }
 
 TEST_F(FileSystemItem, ListingsLeaveOutDotEntries)
@@ -82,14 +82,14 @@ TEST_F(FileSystemItem, ListingsLeaveOutDotEntries)
     write("list/two", "2");
     std::filesystem::create_directory(root / "list" / "inner");
     JEVArray<JEVFileSystemItem> items;
-    JEVFolderSpecification(path("list")).ListItems(items);
+    JEVFolderSpecification(path("list")).listItems(items);
     std::set<std::string> names;
     for (uint32_t i = 0; i < items.count(); ++i)
-        names.insert(str(items[i].Name()));
+        names.insert(str(items[i].name()));
     EXPECT_EQ(names, (std::set<std::string> { "one", "two", "inner" }));
-    EXPECT_EQ(str(items[0].StoredPath()).rfind(str(path("list")) + kSep, 0), 0u);
+    EXPECT_EQ(str(items[0].storedPath()).rfind(str(path("list")) + kSep, 0), 0u);
     JEVArray<JEVFileSystemItem> none;
-    JEVFolderSpecification(path("missing")).ListItems(none);
+    JEVFolderSpecification(path("missing")).listItems(none);
     EXPECT_EQ(none.count(), 0u);
 }
 
@@ -98,17 +98,17 @@ TEST_F(FileSystemItem, DeletesFoldersDepthFirstButNotReadOnlyFiles)
     std::filesystem::create_directories(root / "tree" / "deeper");
     write("tree/a", "a");
     write("tree/deeper/b", "b");
-    EXPECT_TRUE(JEVFolderSpecification(path("tree")).Delete());
+    EXPECT_TRUE(JEVFolderSpecification(path("tree")).remove());
     EXPECT_FALSE(std::filesystem::exists(root / "tree"));
 
     std::filesystem::create_directory(root / "guarded");
     write("guarded/locked.txt", "keep");
     std::filesystem::permissions(root / "guarded" / "locked.txt", std::filesystem::perms::owner_read
         | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-    EXPECT_FALSE(JEVFolderSpecification(path("guarded")).Delete());
+    EXPECT_FALSE(JEVFolderSpecification(path("guarded")).remove());
     EXPECT_TRUE(std::filesystem::exists(root / "guarded" / "locked.txt"));
-    EXPECT_FALSE(JEVFileSystemItem(path("guarded")).Delete()) << "a plain item deletes nothing";
-    EXPECT_TRUE(JEVFolderSpecification(path("empty-but-missing")).Delete() == false);
+    EXPECT_FALSE(JEVFileSystemItem(path("guarded")).remove()) << "a plain item deletes nothing";
+    EXPECT_TRUE(JEVFolderSpecification(path("empty-but-missing")).remove() == false);
 }
 
 TEST_F(FileSystemItem, DeletingAFolderRemovesLinksButNeverWhatTheyPointAt)
@@ -123,18 +123,18 @@ TEST_F(FileSystemItem, DeletingAFolderRemovesLinksButNeverWhatTheyPointAt)
     if (failed)
         GTEST_SKIP() << "links cannot be made here: " << failed.message();
 
-    EXPECT_TRUE(JEVFolderSpecification(path("tree")).Delete());
+    EXPECT_TRUE(JEVFolderSpecification(path("tree")).remove());
     EXPECT_FALSE(std::filesystem::exists(root / "tree"));
     EXPECT_EQ(read("outside/precious.txt"), "keep");
 }
 
 TEST_F(FileSystemItem, HiddenEntries)
 {
-    EXPECT_TRUE(JEVFileSystemItem(path("missing")).IsHidden()) << "unreadable attributes read as hidden";
+    EXPECT_TRUE(JEVFileSystemItem(path("missing")).isHidden()) << "unreadable attributes read as hidden";
     write("visible.txt", "x");
-    EXPECT_FALSE(JEVFileSystemItem(path("visible.txt")).IsHidden());
+    EXPECT_FALSE(JEVFileSystemItem(path("visible.txt")).isHidden());
 #if !defined(_WIN32)
     write(".secret", "x");
-    EXPECT_TRUE(JEVFileSystemItem(path(".secret")).IsHidden());
+    EXPECT_TRUE(JEVFileSystemItem(path(".secret")).isHidden());
 #endif
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const JEVString sealed = encryptMessage(text, phrase);
     const JEVByteBuffer opened = decryptMessage(sealed, phrase);
     const uint32_t padded = (text.length() + 7) / 8 * 8;
-    if (opened.size() != padded || std::memcmp(opened.data(), text.bytes(), text.length()) != 0)
+    if (opened.size() != padded || (padded != 0 && std::memcmp(opened.data(), text.bytes(), text.length()) != 0))
         std::abort();
     for (uint32_t i = text.length(); i < padded; ++i)
         if (opened.data()[i] != ' ')

@@ -25,7 +25,7 @@ std::vector<std::string> linesOf(const std::string& text)
 TEST(ResponseHeader, FreshRecordComposesInOrder)
 {
     JEVResponseHeader header;
-    const std::vector<std::string> lines = linesOf(str(header.Compose(0)));
+    const std::vector<std::string> lines = linesOf(str(header.compose(0)));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "HTTP/1.0 200 OK");
     EXPECT_EQ(lines[1], "Server: unknown");
@@ -40,16 +40,16 @@ TEST(ResponseHeader, FreshRecordComposesInOrder)
 TEST(ResponseHeader, OptionalLinesAndStatuses)
 {
     JEVResponseHeader header;
-    header.SetStatus(404);
-    header.SetServer("jev");
-    header.SetUri("/file.txt");
-    header.SetExpires("never");
-    header.SetContentEncoding("x-gzip");
-    header.SetLastModified("Tue, 01 Jan 2002 00:00:00 GMT");
-    header.AddHeader("X-Empty", "");
-    header.AddHeader("X-Kept", "yes");
-    header.SetTrailer("trailer");
-    const std::vector<std::string> lines = linesOf(str(header.Compose(12)));
+    header.setStatus(404);
+    header.setServer("jev");
+    header.setUri("/file.txt");
+    header.setExpires("never");
+    header.setContentEncoding("x-gzip");
+    header.setLastModified("Tue, 01 Jan 2002 00:00:00 GMT");
+    header.addHeader("X-Empty", "");
+    header.addHeader("X-Kept", "yes");
+    header.setTrailer("trailer");
+    const std::vector<std::string> lines = linesOf(str(header.compose(12)));
     const std::vector<std::string> expected = { "HTTP/1.0 404 Not Found", "Server: jev", lines[2],
         "Last-Modified: Tue, 01 Jan 2002 00:00:00 GMT", "Expires: never", "Content-Encoding: x-gzip", "MIME-Version: 1.0",
         "Content-Type: text/html", "URI: /file.txt", "Location: /file.txt", "Content-Length: 12", "X-Kept: yes", "trailer" };
@@ -61,8 +61,8 @@ TEST(ResponseHeader, OptionalLinesAndStatuses)
     };
     for (const auto& c : cases) {
         JEVResponseHeader h;
-        h.SetStatus(c.code, c.reason);
-        EXPECT_EQ(linesOf(str(h.Compose(0)))[0], c.status);
+        h.setStatus(c.code, c.reason);
+        EXPECT_EQ(linesOf(str(h.compose(0)))[0], c.status);
     }
 }
 
@@ -70,7 +70,7 @@ TEST(ResponseHeader, DateLinesShowTheMachineZone)
 {
     REQUIRE_ZONE("UTC");
     JEVResponseHeader header;
-    const std::string date = linesOf(str(header.Compose(0)))[2];
+    const std::string date = linesOf(str(header.compose(0)))[2];
     EXPECT_EQ(date.substr(date.size() - 4), " GMT");
 }
 
@@ -82,7 +82,7 @@ TEST(MimeTypes, ByExtensionWithoutRegardToCase)
         { "notes.TXT", "text/plain" }, { "x.unknown", "application/octet-stream" }, { "doc.qtvr", "video/quicktime" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(str(MimeTypeForPath(c.path)), c.type) << c.path;
+        EXPECT_EQ(str(mimeTypeForPath(c.path)), c.type) << c.path;
 }
 
 using SendFileTest = ScratchFolder;
@@ -96,7 +96,7 @@ TEST_F(SendFileTest, BodyGoesOutInPiecesOf2048)
         SCOPED_TRACE(c.size);
         write("body.bin", std::string(c.size, 'z'));
         TestHost host;
-        SendFile(host.context, JEVFileSystemItem(path("body.bin")), "HEADER\r\n\r\n");
+        sendFile(host.context, JEVFileSystemItem(path("body.bin")), "HEADER\r\n\r\n");
         const auto writes = host.callsTo(selector::kWritePage);
         ASSERT_EQ(writes.size(), 1 + c.writes.size());
         EXPECT_EQ(writes[0].first, "HEADER\r\n\r\n");
@@ -111,10 +111,10 @@ TEST_F(SendFileTest, FailedWriteStopsTheSending)
     write("body.bin", std::string(10000, 'z'));
     TestHost host;
     host.failing = { selector::kWritePage };
-    SendFile(host.context, JEVFileSystemItem(path("body.bin")), "HEADER");
+    sendFile(host.context, JEVFileSystemItem(path("body.bin")), "HEADER");
     EXPECT_EQ(host.callsOf(selector::kWritePage), 2u) << "the header, then one failed piece";
     TestHost missing;
-    SendFile(missing.context, JEVFileSystemItem(path("nothing.bin")), "HEADER");
+    sendFile(missing.context, JEVFileSystemItem(path("nothing.bin")), "HEADER");
     EXPECT_EQ(missing.page, "HEADER");
 }
 
@@ -146,7 +146,7 @@ TEST_F(SendFileTest, HundredMebibytesNeverHeldWhole)
     HostContext context {};
     context.hostData = &counter;
     context.callback = CountingHost::callback;
-    SendFile(context, JEVFileSystemItem(path("large.bin")), "H");
+    sendFile(context, JEVFileSystemItem(path("large.bin")), "H");
     EXPECT_EQ(counter.bytes, 100u * 1024 * 1024 + 1);
     EXPECT_EQ(counter.largestWrite, 2048u);
     EXPECT_EQ(counter.writes, 1u + 100u * 512);
