@@ -198,13 +198,12 @@ JEVString formatDateTime(const JEVDateTime& value, const JEVString& format, bool
     const JEVDecimal& offset)
 {
     JEVString text(format);
-    uint32_t at;
-    if (!text.find(kTokenDelimiter, 0, kNoLimit, 0, at))
+    if (!text.contains(kTokenDelimiter))
         return text;
 
     // The machine's zone is read only when the value moves or the offset is shown.
     const bool active = applyOffset && !offset.isInvalid();
-    const bool showsOffset = text.find(kOffsetToken.delimited, 0, kNoLimit, 0, at);
+    const bool showsOffset = text.contains(kOffsetToken.delimited);
     const bool zoneFree = !active && !showsOffset;
     if (zoneFree && lastFormatted.matches(value, format))
         return JEVString(lastFormatted.text, lastFormatted.textLength);

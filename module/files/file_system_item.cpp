@@ -39,10 +39,8 @@ bool JEVFileSystemItem::isHidden() const { return platform::pathIsHidden(path_.t
 
 JEVString JEVFileSystemItem::name() const
 {
-    uint32_t separator;
-    if (!path_.find(kSeparator, kNoLimit, kNoLimit, Backward, separator))
-        return JEVString();
-    return path_.substring(separator + 1);
+    const auto separator = path_.lastIndexOf(kSeparator);
+    return separator ? path_.substring(*separator + 1) : JEVString();
 }
 
 JEVString JEVFileSystemItem::path() const
@@ -59,10 +57,8 @@ JEVFolderSpecification JEVFileSystemItem::asFolder() const { return JEVFolderSpe
 
 JEVFolderSpecification JEVFileSystemItem::parent() const
 {
-    uint32_t separator;
-    if (!path_.find(kSeparator, kNoLimit, kNoLimit, Backward, separator))
-        return JEVFolderSpecification(path_);
-    return JEVFolderSpecification(path_.substring(0, separator));
+    const auto separator = path_.lastIndexOf(kSeparator);
+    return JEVFolderSpecification(separator ? path_.substring(0, *separator) : path_);
 }
 
 bool JEVFileSystemItem::moveTo(const JEVFileSystemItem& destination) const

@@ -425,6 +425,30 @@ JEVString JEVString::substring(uint32_t start, uint32_t count) const
     return JEVString(bytes() + start, std::min(count, length() - start));
 }
 
+std::optional<uint32_t> JEVString::indexOf(char c, uint32_t start) const
+{
+    uint32_t at;
+    return find(c, start, kNoLimit, 0, at) ? std::optional(at) : std::nullopt;
+}
+
+std::optional<uint32_t> JEVString::indexOf(const char* pattern, uint32_t start, uint32_t flags) const
+{
+    uint32_t at;
+    return find(pattern, start, kNoLimit, flags & CaseInsensitive, at) ? std::optional(at) : std::nullopt;
+}
+
+std::optional<uint32_t> JEVString::indexOf(const JEVString& pattern, uint32_t start, uint32_t flags) const
+{
+    uint32_t at;
+    return find(pattern, start, kNoLimit, flags & CaseInsensitive, at) ? std::optional(at) : std::nullopt;
+}
+
+std::optional<uint32_t> JEVString::lastIndexOf(char c) const
+{
+    uint32_t at;
+    return find(c, kNoLimit, kNoLimit, Backward, at) ? std::optional(at) : std::nullopt;
+}
+
 bool JEVString::find(const void* pattern, uint32_t m, uint32_t start, uint32_t range,
     uint32_t flags, uint32_t& position) const
 {

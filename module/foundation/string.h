@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "foundation/byte_buffer.h"
 
@@ -126,11 +127,16 @@ public:
     bool find(const char* pattern, uint32_t start, uint32_t range, uint32_t flags, uint32_t& position) const;
     bool find(const JEVString& pattern, uint32_t start, uint32_t range, uint32_t flags,
         uint32_t& position) const;
-    bool contains(char c) const
-    {
-        uint32_t at;
-        return find(c, 0, kNoLimit, 0, at);
-    }
+    // Where the pattern first occurs at or after `start` (flags: CaseInsensitive); nothing
+    // when it does not.
+    std::optional<uint32_t> indexOf(char c, uint32_t start = 0) const;
+    std::optional<uint32_t> indexOf(const char* pattern, uint32_t start = 0, uint32_t flags = 0) const;
+    std::optional<uint32_t> indexOf(const JEVString& pattern, uint32_t start = 0, uint32_t flags = 0) const;
+    // Where `c` last occurs; nothing when it does not.
+    std::optional<uint32_t> lastIndexOf(char c) const;
+    bool contains(char c) const { return indexOf(c).has_value(); }
+    bool contains(const char* pattern, uint32_t flags = 0) const { return indexOf(pattern, 0, flags).has_value(); }
+    bool contains(const JEVString& pattern, uint32_t flags = 0) const { return indexOf(pattern, 0, flags).has_value(); }
     bool startsWith(const void* bytes, uint32_t n, uint32_t flags = 0) const;
     bool startsWith(char c, uint32_t flags = 0) const { return startsWith(&c, 1, flags); }
     bool startsWith(const char* text, uint32_t flags = 0) const;

@@ -52,9 +52,8 @@ JEVString urlPath(JEVString url)
     trimWhiteSpace(url);
     if (url.startsWith("http://", CaseInsensitive))
         url.dropFirst(7);
-    uint32_t slash;
-    if (url.find('/', 0, kNoLimit, 0, slash))
-        url.dropFirst(slash);
+    if (const auto slash = url.indexOf('/'))
+        url.dropFirst(*slash);
     return url;
 }
 

@@ -153,9 +153,8 @@ ResultCode julianDayTag(HostContext& host, JEVString& output)
         }
     }
     JEVString text = value.toText();
-    uint32_t point;
-    if (dateOnly && text.find('.', 0, kNoLimit, 0, point))
-        text.erase(point, kNoLimit);
+    if (const auto point = text.indexOf('.'); dateOnly && point)
+        text.erase(*point, kNoLimit);
     output.append(text);
     return code;
 }

@@ -95,9 +95,8 @@ JEVString linkBase(const JEVString& url)
     if (parts.count() > 1)
         base.append(parts.field(0)).append("//");
     const JEVString last = parts.count() > 0 ? parts.field(parts.count() - 1) : JEVString();
-    uint32_t slash;
-    if (last.find('/', 0, kNoLimit, 0, slash))
-        base.append(last.substring(0, slash + 1));
+    if (const auto slash = last.indexOf('/'))
+        base.append(last.substring(0, *slash + 1));
     return base;
 }
 

@@ -106,9 +106,8 @@ struct DateRules {
 bool parseDate(const JEVString& text, const DateRules& rules, uint32_t& dayNumber)
 {
     JEVString separator = rules.delimiter;
-    uint32_t at;
     for (const char* candidate : { "-", "/", "." })
-        if (separator.isEmpty() && text.find(candidate, 0, kNoLimit, 0, at))
+        if (separator.isEmpty() && text.contains(candidate))
             separator = candidate;
     if (separator.isEmpty())
         return false;
@@ -166,19 +165,17 @@ bool patternValid(HostContext& host, const JEVString& data, const JEVString& pat
     return regex.matchesWhole(data);
 }
 
-// Text after the first occurrence of `marker`.
+// Text after the first occurrence of `marker`; empty text when there is none.
 JEVString after(const JEVString& text, const char* marker)
 {
-    uint32_t at;
-    text.find(marker, 0, kNoLimit, 0, at);
-    return text.substring(at + uint32_t(std::strlen(marker)));
+    const auto at = text.indexOf(marker);
+    return at ? text.substring(*at + uint32_t(std::strlen(marker))) : JEVString();
 }
 
 bool urlValid(const JEVString& data)
 {
-    uint32_t at;
     for (const char* b = kUrlForbiddenBytes; *b != 0; ++b)
-        if (data.find(*b, 0, kNoLimit, 0, at))
+        if (data.contains(*b))
             return false;
     for (const char* scheme : { "http://", "https://", "ftp://", "file://", "nntp://" })
         if (data.startsWith(scheme, CaseInsensitive)) {
