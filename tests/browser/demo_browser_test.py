@@ -6,7 +6,6 @@
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,6 +21,9 @@ from selenium.webdriver.common.by import By
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.support.ui import WebDriverWait
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jevhost_server import start_jevhost  # noqa: E402
+
 JEVHOST, MODULE, SITE, OUTPUT = sys.argv[1:5]
 ADMIN_PASSWORD = "preferences-secret"
 
@@ -36,19 +38,9 @@ class DemoInABrowser(unittest.TestCase):
         os.mkdir(cls.downloads)
         environment = dict(os.environ, JEVHOST_ADMIN_PASSWORD=ADMIN_PASSWORD)
         cls.log = open(os.path.join(cls.work, "server.log"), "w+")
-        cls.server = subprocess.Popen(
+        cls.server, cls.port = start_jevhost(
             [JEVHOST, "serve", "--module", MODULE, "--site", cls.site, "--db", os.path.join(cls.work, "site.sqlite"),
-             "--port", "0", "--dev", "--admin-user", "admin"], stderr=cls.log, env=environment)
-        cls.port = None
-        for _ in range(200):
-            cls.log.seek(0)
-            found = re.search(r"on http://127\.0\.0\.1:(\d+)/", cls.log.read())
-            if found:
-                cls.port = int(found.group(1))
-                break
-            time.sleep(0.05)
-        if cls.port is None:
-            raise RuntimeError("jevhost did not start")
+             "--port", "0", "--dev", "--admin-user", "admin"], cls.log, environment)
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1200,900"):

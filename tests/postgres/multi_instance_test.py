@@ -10,7 +10,6 @@ usage: multi_instance_test.py JEVHOST MODULE
 import base64
 import http.client
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -20,6 +19,9 @@ import threading
 import time
 import unittest
 import uuid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from jevhost_server import start_jevhost  # noqa: E402
 
 JEVHOST, MODULE = (os.path.abspath(path) for path in sys.argv[1:3])
 CLUSTER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cluster.sh")
@@ -56,21 +58,9 @@ class Instance:
         self.log_path = os.path.join(work, name + ".log")
         self.log = open(self.log_path, "w+")
         environment = dict(os.environ, JEVHOST_ADMIN_PASSWORD=ADMIN_PASSWORD)
-        self.process = subprocess.Popen(
+        self.process, self.port = start_jevhost(
             [JEVHOST, "serve", "--module", MODULE, "--site", site, "--db", uri, "--port", "0",
-             "--admin-user", "admin", "--log-level", "error"], stderr=self.log, env=environment)
-        self.port = None
-        for _ in range(400):
-            self.log.seek(0)
-            found = re.search(r"on http://127\.0\.0\.1:(\d+)/", self.log.read())
-            if found:
-                self.port = int(found.group(1))
-                return
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.05)
-        self.log.seek(0)
-        raise RuntimeError("jevhost did not start: " + self.log.read())
+             "--admin-user", "admin", "--log-level", "error"], self.log, environment)
 
     def get(self, path, method="GET", body=None, headers=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_BOUND_SECONDS)
