@@ -351,11 +351,16 @@ struct HttpServer::Implementation {
             return errorAnswer(exchange, 404);
         if (isPage(*mapped)) {
             // A page without a tag of the module is its own output: sent from here, at once.
-            if (const auto untagged = host.untaggedPage(*mapped))
-                return sendPage(exchange, *untagged->untaggedText());
+            // Read and parsed once, here: a page without a tag of the module is its own output and
+            // goes out at once; the others are rendered by a worker from this parse.
+            const auto parsed = host.parsedPage(*mapped);
+            if (!parsed)
+                return errorAnswer(exchange, 500);
+            if (const auto untagged = parsed->untaggedText())
+                return sendPage(exchange, *untagged);
             const fs::path page = *mapped;
-            return startWork(exchange, [this, &exchange, page, built = requestOptions(exchange, path)]() mutable {
-                renderPage(exchange, built, page);
+            return startWork(exchange, [this, &exchange, page, parsed, built = requestOptions(exchange, path)]() mutable {
+                renderPage(exchange, built, page, *parsed);
             });
         }
         return sendStatic(exchange, *mapped);
@@ -471,14 +476,14 @@ struct HttpServer::Implementation {
         MHD_resume_connection(exchange.connection);
     }
 
-    void renderPage(Exchange& exchange, RequestOptions& built, const fs::path& page)
+    void renderPage(Exchange& exchange, RequestOptions& built, const fs::path& page, const ParsedPage& parsed)
     {
         built.page = page;
-        std::string error, text;
+        std::string error;
         auto request = buildRequest(built, error);
-        if (!request || !readWholeFile(page, text))
+        if (!request)
             return handOver(exchange, nullptr, 500, 0);
-        const Outcome outcome = host.renderPage(*request, text, render);
+        const Outcome outcome = host.renderPage(*request, parsed, render);
         MHD_Response* response = bufferResponse(outcome.body);
         bool typed = false;
         for (const auto& [name, value] : outcome.response.headers) {

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "http_text.h"
 
@@ -172,21 +170,25 @@ std::optional<fs::path> defaultDatabaseFile(const fs::path& site)
 
 Outcome Host::renderPage(Request& request, std::string_view page, RenderOptions options)
 {
+    return renderPage(request, *pages_.parsed(request.pagePath.string(), page, state_.registration), options);
+}
+
+Outcome Host::renderPage(Request& request, const ParsedPage& page, RenderOptions options)
+{
     Outcome outcome;
     Session session(state_, request, outcome.response);
     session.onLog = onLog;
     PageProcessor processor(module_, session, options);
-    outcome.body = processor.render(*pages_.parsed(request.pagePath.string(), page, state_.registration));
+    outcome.body = processor.render(page);
     return outcome;
 }
 
-std::shared_ptr<const ParsedPage> Host::untaggedPage(const fs::path& page)
+std::shared_ptr<const ParsedPage> Host::parsedPage(const fs::path& page)
 {
     std::string text;
     if (!readWholeFile(page, text))
         return nullptr;
-    auto parsed = pages_.parsed(page.string(), text, state_.registration);
-    return parsed->untaggedText() ? parsed : nullptr;
+    return pages_.parsed(page.string(), text, state_.registration);
 }
 
 std::optional<Outcome> Host::runAction(Request& request, const std::string& name,

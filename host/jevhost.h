@@ -56,9 +56,10 @@ public:
     std::function<void(const LogLine&)> onLog;
 
     Outcome renderPage(Request& request, std::string_view page, RenderOptions options);
-    // The page file parsed, when it holds no tag of the module (its untaggedText() is what
-    // rendering it gives); nullptr when it has tags or cannot be read.
-    std::shared_ptr<const ParsedPage> untaggedPage(const std::filesystem::path& page);
+    Outcome renderPage(Request& request, const ParsedPage& page, RenderOptions options);
+    // The page file read and parsed (the kept parse while its bytes stay the same); nullptr
+    // when it cannot be read.
+    std::shared_ptr<const ParsedPage> parsedPage(const std::filesystem::path& page);
     // Runs the action registered under `name` (any letter case); nullopt when there is none.
     // With a sink, the raw response goes there as the action writes it (the body stays empty).
     std::optional<Outcome> runAction(Request& request, const std::string& name,
