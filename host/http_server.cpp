@@ -741,10 +741,9 @@ struct HttpServer::Implementation {
         if (daemon == nullptr)
             return;
         stopping = true;
+        // The I/O threads may still hold the quiesced socket in their epoll sets: it is closed
+        // only after the daemon has stopped them.
         const int quiet = MHD_quiesce_daemon(daemon);
-        if (quiet >= 0)
-            ::close(quiet);
-        listenFd = -1;
         const auto deadline = Clock::now() + std::chrono::seconds(options.stopTimeoutSeconds);
         while (inFlight > 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -754,6 +753,9 @@ struct HttpServer::Implementation {
         workers.reset();  // the jobs still queued run and hand over first
         MHD_stop_daemon(daemon);
         daemon = nullptr;
+        if (quiet >= 0)
+            ::close(quiet);
+        listenFd = -1;
     }
 };
 
