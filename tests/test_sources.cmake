@@ -15,6 +15,7 @@ set(jev_portable_tests
   foundation/text_utilities_test.cpp
   core/database_test.cpp
   core/dispatch_test.cpp
+  core/file_sending_test.cpp
   core/host_calls_test.cpp
   core/preferences_test.cpp
   core/tag_parameters_test.cpp

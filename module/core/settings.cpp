@@ -1,10 +1,10 @@
 #include "core/settings.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 
+#include "platform/environment.h"
 #include "platform/secure_random.h"
 
 namespace {
@@ -14,16 +14,16 @@ constexpr char kKeyAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 
 JEVString environmentSetting(const char* name)
 {
-    const char* value = std::getenv(name);
-    return JEVString(value != nullptr ? value : "");
+    const std::optional<std::string> value = platform::environmentVariable(name);
+    return value ? JEVString(value->data(), uint32_t(value->size())) : JEVString();
 }
 
-bool wellFormedKey(const char* value)
+bool wellFormedKey(const std::optional<std::string>& value)
 {
-    if (value == nullptr || std::strlen(value) != kKeyLength)
+    if (!value || value->size() != kKeyLength)
         return false;
-    for (size_t i = 0; i < kKeyLength; ++i)
-        if (std::strchr(kKeyAlphabet, value[i]) == nullptr || value[i] == 0)
+    for (const char c : *value)
+        if (c == 0 || std::strchr(kKeyAlphabet, c) == nullptr)
             return false;
     return true;
 }
@@ -32,9 +32,9 @@ bool wellFormedKey(const char* value)
 // empty (unusable) key when the system has no secure random bytes to give.
 ModuleKey keySetting(const char* name)
 {
-    const char* value = std::getenv(name);
+    const std::optional<std::string> value = platform::environmentVariable(name);
     if (wellFormedKey(value))
-        return ModuleKey { JEVString(value), false };
+        return ModuleKey { JEVString(value->data(), uint32_t(kKeyLength)), false };
     // Bytes at or above 248 are drawn again, so each of the 62 characters is equally likely.
     constexpr uint8_t kLimit = 248;
     char key[kKeyLength];

@@ -1,14 +1,10 @@
 #include "http/response.h"
 
-#include "core/host_calls.h"
 #include "datetime/date_format.h"
-#include "files/file_stream.h"
 #include "foundation/text_utilities.h"
 
 namespace {
 
-constexpr uint32_t kFileBufferSize = 4096;
-constexpr uint32_t kChunkSize = 2048;
 const char* const kLineEnd = "\r\n";
 
 struct MimeEntry {
@@ -103,17 +99,4 @@ JEVString mimeTypeForPath(const JEVString& path)
         if (path.endsWith(entry.extension, CaseInsensitive))
             type = entry.type;
     return JEVString(type);
-}
-
-void sendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header)
-{
-    host::writePage(host, header);
-    JEVFileByteSource source(file, kFileBufferSize);
-    JEVString chunk;
-    for (bool writing = true; writing;) {
-        uint8_t* bytes = chunk.beginDirectWrite(kChunkSize);
-        const uint32_t filled = source.nextBytes(bytes, kChunkSize);
-        chunk.endDirectWrite(filled);
-        writing = filled != 0 && host::writePage(host, chunk) && filled == kChunkSize;
-    }
 }

@@ -1,11 +1,9 @@
-// Raw HTTP/1.0 responses that the module writes itself: the header block, the MIME type of a
-// file by its extension, and sending a file after its header in 2048-byte pieces.
+// Raw HTTP/1.0 responses that the module writes itself: the header block and the MIME type of a
+// file by its extension.
 #pragma once
 
 #include <cstdint>
 
-#include <jev/abi.h>
-#include "files/file_system_item.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
 
@@ -41,7 +39,3 @@ private:
 };
 
 JEVString mimeTypeForPath(const JEVString& path);
-
-// Writes the header, then the file through a 4096-byte buffer in pieces of 2048 bytes; a failed
-// write stops the sending.
-void sendFile(HostContext& host, const JEVFileSystemItem& file, const JEVString& header);

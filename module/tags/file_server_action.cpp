@@ -1,6 +1,7 @@
 // The "fileServer" action: answers a file link with a complete raw HTTP response. Links made by
 // jevEncryptURL carry the file's address, type and expiry encrypted and tagged with the module's
 // file-serving key; plain "url=" links work only where the site allows them.
+#include "core/file_sending.h"
 #include "core/host_calls.h"
 #include "core/settings.h"
 #include "crypto/base64.h"
