@@ -14,11 +14,11 @@ public:
     static constexpr int32_t kMaximumPrecision = 100;
 
     JEVDecimal();  // the invalid value
-    JEVDecimal(const char* text);
-    JEVDecimal(const JEVString& text);
-    JEVDecimal(int32_t value);
-    JEVDecimal(uint32_t value);
-    JEVDecimal(double value);  // its text with six digits after the point
+    explicit JEVDecimal(const char* text);
+    explicit JEVDecimal(const JEVString& text);
+    explicit JEVDecimal(int32_t value);
+    explicit JEVDecimal(uint32_t value);
+    explicit JEVDecimal(double value);  // its text with six digits after the point
     // Precision 1..100 and scale 0..precision; values outside are brought into range.
     JEVDecimal(int32_t precision, int32_t scale, const JEVString& text);
 

@@ -15,8 +15,8 @@ uint32_t identifierKey(const uint8_t* bytes, uint32_t length, uint32_t flags);
 class JEVIdentifier : public JEVObject {
 public:
     JEVIdentifier();
-    JEVIdentifier(const JEVString& name, uint32_t flags = IdentifierCaseInsensitive);
-    JEVIdentifier(const char* name, uint32_t flags = IdentifierCaseInsensitive);
+    explicit JEVIdentifier(const JEVString& name, uint32_t flags = IdentifierCaseInsensitive);
+    explicit JEVIdentifier(const char* name, uint32_t flags = IdentifierCaseInsensitive);
 
     const JEVString& name() const { return name_; }
     uint32_t key() const { return key_; }
@@ -28,3 +28,10 @@ private:
     JEVString name_;
     uint32_t key_;
 };
+
+// A name written in the code, as in a table of keywords: "format"_id.
+inline JEVIdentifier operator""_id(const char* name, size_t length)
+{
+    return JEVIdentifier(JEVString(name, uint32_t(length)));
+}
+

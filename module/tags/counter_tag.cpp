@@ -37,7 +37,9 @@ const char* const kHiddenActionArgument = "JEVCounter2_HiddenAction";
 const char* const kListNumberArgument = "JEVCounter2_ListNumber";
 
 const char* const kWebmasterHint = "Please contact the webmaster to report this problem.";
-const JEVIdentifier kFonts[] = { "odometer", "digitBlueGlow", "greeny", "redDigital", "smallBlue", "saintFrancis" };
+const JEVIdentifier kFonts[] = {
+    "odometer"_id, "digitBlueGlow"_id, "greeny"_id, "redDigital"_id, "smallBlue"_id, "saintFrancis"_id,
+};
 
 // The counter records of one open database handle.
 class CounterStore {
@@ -366,7 +368,9 @@ struct CounterMode {
     ResultCode (*run)(HostContext&, CounterStore&, JEVString&);
 };
 
-const CounterMode kModes[] = { { "process", processMode }, { "admin", adminMode }, { "setValue", setValueMode } };
+const CounterMode kModes[] = {
+    { "process"_id, processMode }, { "admin"_id, adminMode }, { "setValue"_id, setValueMode },
+};
 
 // Gives a new counter database its fields: reopened exclusively, fields added (unless another
 // request did it first), reopened shared.

@@ -35,16 +35,16 @@ struct Keyword {
 };
 
 const Keyword kDateKeywords[] = {
-    { "longWeekday", "DW" }, { "shortWeekday", "ADW" }, { "numericWeekday", "#DW" },
-    { "longMonth", "MN" }, { "shortMonth", "AMN" }, { "numericMonth", "M" },
-    { "paddedNumericMonth", "0M" }, { "day", "D" }, { "paddedDay", "0D" }, { "dayOfYear", "DY" },
-    { "paddedDayOfYear", "0DY" }, { "weekOfYear", "WY" }, { "paddedWeekOfYear", "0WY" },
-    { "longYear", "YYYY" }, { "shortYear", "YY" }, { "julianDayNumber", "JD" },
+    { "longWeekday"_id, "DW" }, { "shortWeekday"_id, "ADW" }, { "numericWeekday"_id, "#DW" },
+    { "longMonth"_id, "MN" }, { "shortMonth"_id, "AMN" }, { "numericMonth"_id, "M" },
+    { "paddedNumericMonth"_id, "0M" }, { "day"_id, "D" }, { "paddedDay"_id, "0D" }, { "dayOfYear"_id, "DY" },
+    { "paddedDayOfYear"_id, "0DY" }, { "weekOfYear"_id, "WY" }, { "paddedWeekOfYear"_id, "0WY" },
+    { "longYear"_id, "YYYY" }, { "shortYear"_id, "YY" }, { "julianDayNumber"_id, "JD" },
 };
 
 const Keyword kTimeKeywords[] = {
-    { "hour", "h" }, { "paddedHour", "0h" }, { "militaryHour", "hh" }, { "minute", "0m" },
-    { "second", "0s" }, { "amPM", "AMPM" },
+    { "hour"_id, "h" }, { "paddedHour"_id, "0h" }, { "militaryHour"_id, "hh" }, { "minute"_id, "0m" },
+    { "second"_id, "0s" }, { "amPM"_id, "AMPM" },
 };
 
 struct Offset {

@@ -25,8 +25,8 @@ struct LogType {
 };
 
 const LogType kLogTypes[] = {
-    { "note", LogLevel::Note }, { "warning", LogLevel::Warning }, { "error", LogLevel::Error },
-    { "failure", LogLevel::Failure },
+    { "note"_id, LogLevel::Note }, { "warning"_id, LogLevel::Warning }, { "error"_id, LogLevel::Error },
+    { "failure"_id, LogLevel::Failure },
 };
 
 class InfoTable {

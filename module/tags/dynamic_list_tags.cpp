@@ -30,8 +30,8 @@ struct OrderKeyword {
 };
 
 const OrderKeyword kOrders[] = {
-    { "alphabetical", JEVItemList::Order::Alphabetical }, { "numerical", JEVItemList::Order::Numerical },
-    { "none", JEVItemList::Order::None },
+    { "alphabetical"_id, JEVItemList::Order::Alphabetical }, { "numerical"_id, JEVItemList::Order::Numerical },
+    { "none"_id, JEVItemList::Order::None },
 };
 
 // The text of field `field` of the current record, read as its type says; `previous` for a
@@ -131,11 +131,11 @@ struct ItemSource {
 };
 
 const ItemSource kSources[] = {
-    { "databaseField", databaseFieldSource },
-    { "postArguments", namedValuesSource<host::formArgumentAt> },
-    { "pathArguments", namedValuesSource<host::pathArgumentAt> },
-    { "pageVariables", namedValuesSource<host::pageVariableAt> },
-    { "string", stringSource },
+    { "databaseField"_id, databaseFieldSource },
+    { "postArguments"_id, namedValuesSource<host::formArgumentAt> },
+    { "pathArguments"_id, namedValuesSource<host::pathArgumentAt> },
+    { "pageVariables"_id, namedValuesSource<host::pageVariableAt> },
+    { "string"_id, stringSource },
 };
 
 // Runs every "source" occurrence in turn; the answer is the last one's.

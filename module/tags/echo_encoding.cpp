@@ -13,7 +13,7 @@ struct EncodingKeyword {
 };
 
 const EncodingKeyword kEncodings[] = {
-    { "entity", EchoEncoding::Entity }, { "url", EchoEncoding::Url }, { "none", EchoEncoding::None },
+    { "entity"_id, EchoEncoding::Entity }, { "url"_id, EchoEncoding::Url }, { "none"_id, EchoEncoding::None },
 };
 
 }  // namespace

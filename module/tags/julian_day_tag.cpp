@@ -28,17 +28,18 @@ struct ComponentKeyword {
 };
 
 const ComponentKeyword kComponentKeywords[] = {
-    { "longMonth", DateComponent::LongMonth }, { "shortMonth", DateComponent::ShortMonth },
-    { "numericMonth", DateComponent::NumericMonth }, { "paddedNumericMonth", DateComponent::PaddedNumericMonth },
-    { "day", DateComponent::Day }, { "daySuffix", DateComponent::DaySuffix }, { "paddedDay", DateComponent::PaddedDay },
-    { "longWeekday", DateComponent::LongWeekday }, { "shortWeekday", DateComponent::ShortWeekday },
-    { "numericWeekday", DateComponent::NumericWeekday }, { "longYear", DateComponent::LongYear },
-    { "shortYear", DateComponent::ShortYear }, { "weekOfYear", DateComponent::WeekOfYear },
-    { "paddedWeekOfYear", DateComponent::PaddedWeekOfYear }, { "dayOfYear", DateComponent::DayOfYear },
-    { "paddedDayOfYear", DateComponent::PaddedDayOfYear }, { "julianDayNumber", DateComponent::JulianDayNumber },
-    { "hour", DateComponent::Hour }, { "paddedHour", DateComponent::PaddedHour },
-    { "militaryHour", DateComponent::MilitaryHour }, { "minute", DateComponent::Minute },
-    { "second", DateComponent::Second }, { "ampm", DateComponent::AmPm }, { "time", DateComponent::Time },
+    { "longMonth"_id, DateComponent::LongMonth }, { "shortMonth"_id, DateComponent::ShortMonth },
+    { "numericMonth"_id, DateComponent::NumericMonth }, { "paddedNumericMonth"_id, DateComponent::PaddedNumericMonth },
+    { "day"_id, DateComponent::Day }, { "daySuffix"_id, DateComponent::DaySuffix },
+    { "paddedDay"_id, DateComponent::PaddedDay },
+    { "longWeekday"_id, DateComponent::LongWeekday }, { "shortWeekday"_id, DateComponent::ShortWeekday },
+    { "numericWeekday"_id, DateComponent::NumericWeekday }, { "longYear"_id, DateComponent::LongYear },
+    { "shortYear"_id, DateComponent::ShortYear }, { "weekOfYear"_id, DateComponent::WeekOfYear },
+    { "paddedWeekOfYear"_id, DateComponent::PaddedWeekOfYear }, { "dayOfYear"_id, DateComponent::DayOfYear },
+    { "paddedDayOfYear"_id, DateComponent::PaddedDayOfYear }, { "julianDayNumber"_id, DateComponent::JulianDayNumber },
+    { "hour"_id, DateComponent::Hour }, { "paddedHour"_id, DateComponent::PaddedHour },
+    { "militaryHour"_id, DateComponent::MilitaryHour }, { "minute"_id, DateComponent::Minute },
+    { "second"_id, DateComponent::Second }, { "ampm"_id, DateComponent::AmPm }, { "time"_id, DateComponent::Time },
 };
 
 // Parts of a day per unit: the step is divided by this before it is added.
@@ -48,7 +49,7 @@ struct RelativeUnit {
 };
 
 const RelativeUnit kRelativeUnits[] = {
-    { "seconds", 86400 }, { "minutes", 1440 }, { "hours", 24 }, { "days", 1 },
+    { "seconds"_id, 86400 }, { "minutes"_id, 1440 }, { "hours"_id, 24 }, { "days"_id, 1 },
 };
 
 constexpr const char* kMonthPrefixes[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",

@@ -9,9 +9,9 @@ const struct {
     JEVIdentifier keyword;
     ListMode mode;
 } kListModes[] = {
-    { "returnAllNames", ListMode::Names },
-    { "returnAllValues", ListMode::Values },
-    { "returnAll", ListMode::Both },
+    { "returnAllNames"_id, ListMode::Names },
+    { "returnAllValues"_id, ListMode::Values },
+    { "returnAll"_id, ListMode::Both },
 };
 
 }  // namespace

@@ -29,20 +29,20 @@ struct RequestItem {
 };
 
 const RequestItem kRequestItems[] = {
-    { "username", Source::Cgi, "REMOTE_USER" },
-    { "password", Source::Cgi, "AUTH_TYPE" },
-    { "clientAddress", Source::Cgi, "REMOTE_HOST" },
-    { "serverAddress", Source::Cgi, "SERVER_NAME" },
-    { "serverPort", Source::Cgi, "SERVER_PORT" },
-    { "scriptName", Source::Cgi, "SCRIPT_NAME" },
-    { "contentType", Source::Cgi, "CONTENT_TYPE" },
-    { "referrer", Source::Cgi, "HTTP_REFERER" },
-    { "userAgent", Source::Cgi, "HTTP_USER_AGENT" },
-    { "method", Source::Cgi, "REQUEST_METHOD" },
-    { "clientIP", Source::Cgi, "REMOTE_ADDR" },
-    { "queryString", Source::Cgi, "QUERY_STRING" },
-    { "virtualHost", Source::VirtualHost, nullptr },
-    { "pageID", Source::PageId, nullptr },
+    { "username"_id, Source::Cgi, "REMOTE_USER" },
+    { "password"_id, Source::Cgi, "AUTH_TYPE" },
+    { "clientAddress"_id, Source::Cgi, "REMOTE_HOST" },
+    { "serverAddress"_id, Source::Cgi, "SERVER_NAME" },
+    { "serverPort"_id, Source::Cgi, "SERVER_PORT" },
+    { "scriptName"_id, Source::Cgi, "SCRIPT_NAME" },
+    { "contentType"_id, Source::Cgi, "CONTENT_TYPE" },
+    { "referrer"_id, Source::Cgi, "HTTP_REFERER" },
+    { "userAgent"_id, Source::Cgi, "HTTP_USER_AGENT" },
+    { "method"_id, Source::Cgi, "REQUEST_METHOD" },
+    { "clientIP"_id, Source::Cgi, "REMOTE_ADDR" },
+    { "queryString"_id, Source::Cgi, "QUERY_STRING" },
+    { "virtualHost"_id, Source::VirtualHost, nullptr },
+    { "pageID"_id, Source::PageId, nullptr },
 };
 
 // The host operations behind one family of arguments.

@@ -120,7 +120,7 @@ struct RolloverMode {
     ResultCode (*write)(HostContext&, JEVString&);
 };
 
-const RolloverMode kModes[] = { { "head", headScript }, { "image", imageLink } };
+const RolloverMode kModes[] = { { "head"_id, headScript }, { "image"_id, imageLink } };
 
 }  // namespace
 

@@ -131,7 +131,7 @@ struct RotationSource {
     ResultCode (*pick)(HostContext&, uint32_t, JEVString&);
 };
 
-const RotationSource kSources[] = { { "databaseField", databaseSource }, { "folder", folderSource } };
+const RotationSource kSources[] = { { "databaseField"_id, databaseSource }, { "folder"_id, folderSource } };
 
 }  // namespace
 

@@ -211,7 +211,8 @@ struct TypeCheck {
 };
 
 const TypeCheck kTypeChecks[] = {
-    { "integer", integerValid }, { "real", realValid }, { "date", dateValid }, { "string", formatValid }, { "", formatValid },
+    { "integer"_id, integerValid }, { "real"_id, realValid }, { "date"_id, dateValid },
+    { "string"_id, formatValid }, { ""_id, formatValid },
 };
 
 bool dataValid(HostContext& host, const JEVString& data, const JEVString& type)

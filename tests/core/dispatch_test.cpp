@@ -36,9 +36,9 @@ ResultCode namesItsInvocation(HostContext&, JEVString& output, const TagInvocati
 }
 
 const TagEntry kTestTags[] = {
-    { "jevHello", kPlainTag, runTag<writesHello> },
-    { "jevFailing", kPlainTag, runTag<failsAfterWriting> },
-    { "jevWho", kBodyTag, runTagWithInvocation<namesItsInvocation> },
+    { "jevHello"_id, kPlainTag, runTag<writesHello> },
+    { "jevFailing"_id, kPlainTag, runTag<failsAfterWriting> },
+    { "jevWho"_id, kBodyTag, runTagWithInvocation<namesItsInvocation> },
 };
 
 class Dispatch : public ::testing::Test {
