@@ -6,6 +6,7 @@
 #include "core/tag_parameters.h"
 #include "datetime/date_format.h"
 #include "foundation/text_utilities.h"
+#include "tags/format_elements.h"
 #include "tags/handlers.h"
 
 namespace {
@@ -13,9 +14,6 @@ namespace {
 const JEVIdentifier kTimeTag("jevTime");
 const JEVIdentifier kValueParam("value");
 const JEVIdentifier kGmtOffsetParam("gmtOffset");
-const JEVIdentifier kFormatParam("format");
-const JEVIdentifier kTextParam("text");
-const JEVIdentifier kHtmlParam("html");
 
 const JEVString kUseGmtPreference("returnGMTOffsetByDefault");
 const JEVString kGmtOffsetPreference("gmtOffset");
@@ -96,24 +94,12 @@ ResultCode dateTimeTag(HostContext& host, JEVString& output, const TagInvocation
 
     // Every element is formatted from the same instant, in the order the tag lists them.
     JEVString text;
-    uint32_t counted = 0;
-    JEVIdentifier name;
-    JEVString parameter;
-    for (uint32_t index = 0; parameterAt(host, index, name, parameter); ++index) {
-        if (name == kFormatParam) {
-            ++counted;
-            const char* token = isTime ? tokenFor(kTimeKeywords, parameter) : tokenFor(kDateKeywords, parameter);
-            if (token != nullptr)
-                text.append(formatDateTime(value, dateToken(token), offset.apply, offset.hours));
-        } else if (name == kHtmlParam) {
-            ++counted;
-            text.append(htmlDecode(parameter));
-        } else if (name == kTextParam) {
-            ++counted;
-            text.append(parameter);
-        }
-    }
-    if (counted == 0)
+    const FormatElementCounts counts = appendFormatElements(host, text, [&](const JEVString& keyword, JEVString& out) {
+        const char* token = isTime ? tokenFor(kTimeKeywords, keyword) : tokenFor(kDateKeywords, keyword);
+        if (token != nullptr)
+            out.append(formatDateTime(value, dateToken(token), offset.apply, offset.hours));
+    });
+    if (counts.formats + counts.texts == 0)
         text = formatDateTime(value, isTime ? shortTimeFormat() : longDateFormat(), offset.apply, offset.hours);
     output.append(text);
     return result::kSuccess;

@@ -3,14 +3,12 @@
 #include "core/tag_parameters.h"
 #include "datetime/date_format.h"
 #include "foundation/text_utilities.h"
+#include "tags/format_elements.h"
 #include "tags/handlers.h"
 
 namespace {
 
 const JEVIdentifier kJulianDayParam("julianDay");
-const JEVIdentifier kFormatParam("format");
-const JEVIdentifier kTextParam("text");
-const JEVIdentifier kHtmlParam("html");
 const JEVIdentifier kMonthParam("month");
 const JEVIdentifier kDayParam("day");
 const JEVIdentifier kYearParam("year");
@@ -79,20 +77,10 @@ uint32_t monthNumber(const JEVString& text)
 ResultCode formatJulianDay(HostContext& host, const JEVString& julianDay, JEVString& output)
 {
     const JEVJulianDate value = JEVJulianDate::fromDecimal(JEVDecimal(julianDay));
-    uint32_t formats = 0;
-    JEVIdentifier name;
-    JEVString parameter;
-    for (uint32_t index = 0; parameterAt(host, index, name, parameter); ++index) {
-        if (name == kFormatParam) {
-            ++formats;
-            output.append(componentText(value, componentFor(parameter)));
-        } else if (name == kTextParam) {
-            output.append(parameter);
-        } else if (name == kHtmlParam) {
-            output.append(htmlDecode(parameter));
-        }
-    }
-    if (formats == 0)
+    const FormatElementCounts counts = appendFormatElements(host, output, [&](const JEVString& keyword, JEVString& out) {
+        out.append(componentText(value, componentFor(keyword)));
+    });
+    if (counts.formats == 0)
         output.append(componentText(value, DateComponent::Date));
     return result::kSuccess;
 }
