@@ -10,6 +10,7 @@ namespace database {
 
 namespace {
 
+using hostbuffer::callDatabase;
 using hostbuffer::Input;
 using hostbuffer::Output;
 using hostbuffer::retryOnce;
@@ -22,24 +23,16 @@ constexpr uint32_t kDecimalCapacity = 32;
 constexpr uint32_t kTextCapacity = 64;
 constexpr uint32_t kNameCapacity = 32;
 
-ResultCode call(HostContext& host, Selector selector, uint32_t* handle, uint8_t* first = nullptr,
-    uint32_t* firstSize = nullptr, uint8_t* second = nullptr, uint32_t* secondSize = nullptr, uint32_t* extra = nullptr)
-{
-    if (host.databaseCallback == nullptr)
-        return result::kUnknownFailure;
-    return host.databaseCallback(host.hostData, selector, handle, first, firstSize, second, secondSize, extra);
-}
-
 // Every operation but "MDOp" gets the address of a copy of the caller's handle.
 ResultCode onHandle(HostContext& host, Selector selector, uint32_t handle, uint32_t* extra = nullptr)
 {
-    return call(host, selector, &handle, nullptr, nullptr, nullptr, nullptr, extra);
+    return callDatabase(host, selector, &handle, nullptr, nullptr, nullptr, nullptr, extra);
 }
 
 ResultCode withName(HostContext& host, Selector selector, uint32_t handle, const JEVString& name, uint32_t* extra = nullptr)
 {
     Input in(name);
-    return call(host, selector, &handle, in.bytes(), &in.size, nullptr, nullptr, extra);
+    return callDatabase(host, selector, &handle, in.bytes(), &in.size, nullptr, nullptr, extra);
 }
 
 uint32_t countOf(HostContext& host, Selector selector, uint32_t handle)
@@ -56,7 +49,7 @@ T numberValue(HostContext& host, uint32_t handle, const JEVString& field, uint32
     uint8_t bytes[sizeof(T)] = {};
     uint32_t size = sizeof(T);
     Input name(field);
-    if (call(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, bytes, &size, &valueType)
+    if (callDatabase(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, bytes, &size, &valueType)
         == result::kSuccess)
         std::memcpy(&value, bytes, sizeof(T));
     return value;
@@ -70,7 +63,7 @@ bool textRead(HostContext& host, uint32_t handle, const JEVString& field, uint32
     auto attempt = [&] {
         name.reset();
         valueType = kTextValue;
-        return call(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, out.data(), &out.size, &valueType);
+        return callDatabase(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, out.data(), &out.size, &valueType);
     };
     if (retryOnce(attempt, [&] { out.regrow(); }) != result::kSuccess)
         return false;
@@ -91,14 +84,14 @@ ResultCode reportReopenFailure(HostContext& host, const JEVString& name, const c
 ResultCode start(HostContext& host, const JEVString& dataSource, const JEVString& user, const JEVString& password)
 {
     if (dataSource.isEmpty() || user.isEmpty() || password.isEmpty())
-        return call(host, selector::kDatabaseStart, nullptr);
+        return callDatabase(host, selector::kDatabaseStart, nullptr);
     JEVString connection(dataSource);
     connection.append(',').append(user).append(',').append(password);
     Input in(connection);
-    return call(host, selector::kDatabaseStart, nullptr, in.bytes(), &in.size);
+    return callDatabase(host, selector::kDatabaseStart, nullptr, in.bytes(), &in.size);
 }
 
-void stop(HostContext& host) { call(host, selector::kDatabaseStop, nullptr); }
+void stop(HostContext& host) { callDatabase(host, selector::kDatabaseStop, nullptr); }
 
 ResultCode open(HostContext& host, const JEVString& name, uint32_t mode, uint32_t& handle)
 {
@@ -106,7 +99,7 @@ ResultCode open(HostContext& host, const JEVString& name, uint32_t mode, uint32_
     Input in(name);
     const JEVString empty;
     Input none(empty);
-    const ResultCode answer = call(host, selector::kDatabaseOpen, &word, in.bytes(), &in.size, none.bytes(), &none.size, &mode);
+    const ResultCode answer = callDatabase(host, selector::kDatabaseOpen, &word, in.bytes(), &in.size, none.bytes(), &none.size, &mode);
     if (answer == result::kSuccess)
         handle = word;
     return answer;
@@ -127,7 +120,7 @@ ResultCode fieldInfo(HostContext& host, uint32_t handle, uint32_t index, JEVStri
     uint32_t extra = index;
     auto attempt = [&] {
         extra = index;
-        return call(host, selector::kFieldInfo, &handle, out.data(), &out.size, nullptr, nullptr, &extra);
+        return callDatabase(host, selector::kFieldInfo, &handle, out.data(), &out.size, nullptr, nullptr, &extra);
     };
     const ResultCode answer = retryOnce(attempt, [&] { out.regrow(); });
     if (answer == result::kSuccess) {
@@ -192,7 +185,7 @@ ResultCode setText(HostContext& host, uint32_t handle, const JEVString& field, c
     Input name(field);
     Input text(value);
     uint32_t valueType = kTextValue;
-    return call(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, text.bytes(), &text.size, &valueType);
+    return callDatabase(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, text.bytes(), &text.size, &valueType);
 }
 
 ResultCode setInteger(HostContext& host, uint32_t handle, const JEVString& field, int32_t value)
@@ -202,7 +195,7 @@ ResultCode setInteger(HostContext& host, uint32_t handle, const JEVString& field
     std::memcpy(bytes, &value, 4);
     uint32_t size = 4;
     uint32_t valueType = kSignedValue;
-    return call(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, bytes, &size, &valueType);
+    return callDatabase(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, bytes, &size, &valueType);
 }
 
 ResultCode createRecord(HostContext& host, uint32_t handle) { return onHandle(host, selector::kRecordCreate, handle); }
@@ -215,7 +208,7 @@ void deleteRecord(HostContext& host, uint32_t handle, uint32_t recordId)
     std::memcpy(bytes, &recordId, 4);
     uint32_t size = 4;
     uint32_t valueType = kUnsignedValue;
-    call(host, selector::kRecordDelete, &handle, bytes, &size, nullptr, nullptr, &valueType);
+    callDatabase(host, selector::kRecordDelete, &handle, bytes, &size, nullptr, nullptr, &valueType);
 }
 
 ResultCode createLayout(HostContext& host, const JEVString& name, std::span<const FieldLayout> layout, uint32_t& handle)

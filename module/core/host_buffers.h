@@ -1,5 +1,5 @@
-// The buffers that cross the host callbacks: input text with its counted terminating 0, output
-// buffers whose size word starts at their capacity, and the single retry after "MBtS".
+// The host callbacks and the buffers that cross them: input text with its counted terminating 0,
+// output buffers whose size word starts at their capacity, and the single retry after "MBtS".
 #pragma once
 
 #include <algorithm>
@@ -55,6 +55,22 @@ private:
     JEVByteBuffer large_;
     uint8_t* data_;
 };
+
+// One call of the host's callback; the trailing buffers are optional.
+inline ResultCode callHost(HostContext& host, Selector selector, uint8_t* first, uint32_t* firstSize,
+    uint8_t* second = nullptr, uint32_t* secondSize = nullptr, uint32_t* extra = nullptr)
+{
+    return host.callback(host.hostData, selector, first, firstSize, second, secondSize, extra);
+}
+
+// One call of the database callback on a handle; a host without databases fails every call.
+inline ResultCode callDatabase(HostContext& host, Selector selector, uint32_t* handle, uint8_t* first = nullptr,
+    uint32_t* firstSize = nullptr, uint8_t* second = nullptr, uint32_t* secondSize = nullptr, uint32_t* extra = nullptr)
+{
+    if (host.databaseCallback == nullptr)
+        return result::kUnknownFailure;
+    return host.databaseCallback(host.hostData, selector, handle, first, firstSize, second, secondSize, extra);
+}
 
 // Runs `attempt` once more after an "MBtS" answer, with the buffers regrown; the second
 // answer is final, so a second "MBtS" is a failure like any other.

@@ -7,6 +7,7 @@
 
 namespace {
 
+using hostbuffer::callHost;
 using hostbuffer::Input;
 using hostbuffer::Output;
 using hostbuffer::withRetry;
@@ -16,17 +17,11 @@ constexpr uint32_t kActionNameCapacity = 64;
 constexpr uint32_t kTagBodyCapacity = 63;
 constexpr uint32_t kStatusBufferSize = 16;
 
-uint32_t call(HostContext& host, Selector selector, uint8_t* first, uint32_t* firstSize,
-    uint8_t* second = nullptr, uint32_t* secondSize = nullptr, uint32_t* extra = nullptr)
-{
-    return host.callback(host.hostData, selector, first, firstSize, second, secondSize, extra);
-}
-
 // A lookup whose only buffer is the output (tag name, tag body, action name, region path...).
 bool fetch(HostContext& host, Selector selector, uint32_t capacity, JEVString& value)
 {
     Output out(capacity);
-    if (!withRetry([&] { return call(host, selector, out.data(), &out.size); }, [&] { out.regrow(); }))
+    if (!withRetry([&] { return callHost(host, selector, out.data(), &out.size); }, [&] { out.regrow(); }))
         return false;
     value = out.value();
     return true;
@@ -49,7 +44,7 @@ bool fetchNamed(HostContext& host, Selector selector, const JEVString& name,
     auto attempt = [&] {
         in.reset();
         extra = occurrence ? *occurrence : 0;
-        return call(host, selector, in.bytes(), &in.size, out.data(), &out.size,
+        return callHost(host, selector, in.bytes(), &in.size, out.data(), &out.size,
             occurrence ? &extra : nullptr);
     };
     if (!withRetry(attempt, [&] { out.regrow(); }))
@@ -73,7 +68,7 @@ bool fetchPair(HostContext& host, Selector selector, uint32_t index, NamedValue&
     uint32_t extra = 0;
     auto attempt = [&] {
         extra = index;
-        return call(host, selector, name.data(), &name.size, value.data(), &value.size, &extra);
+        return callHost(host, selector, name.data(), &name.size, value.data(), &value.size, &extra);
     };
     auto regrow = [&] {
         name.regrow();
@@ -90,7 +85,7 @@ bool fetchPair(HostContext& host, Selector selector, uint32_t index, NamedValue&
 uint32_t fetchCount(HostContext& host, Selector selector)
 {
     uint32_t count = 0;
-    call(host, selector, nullptr, nullptr, nullptr, nullptr, &count);
+    callHost(host, selector, nullptr, nullptr, nullptr, nullptr, &count);
     return count;
 }
 
@@ -100,7 +95,7 @@ bool exchange(HostContext& host, Selector selector, JEVString& text, uint32_t mi
     Output buffer(std::max(text.length() + 1, minimumCapacity));
     auto attempt = [&] {
         std::memcpy(buffer.data(), text.bytes(), std::min(text.length() + 1, buffer.capacity()));
-        return call(host, selector, buffer.data(), &buffer.size);
+        return callHost(host, selector, buffer.data(), &buffer.size);
     };
     if (!withRetry(attempt, [&] { buffer.regrow(); }))
         return false;
@@ -111,14 +106,14 @@ bool exchange(HostContext& host, Selector selector, JEVString& text, uint32_t mi
 bool send(HostContext& host, Selector selector, const JEVString& first, uint32_t* extra = nullptr)
 {
     Input in(first);
-    return call(host, selector, in.bytes(), &in.size, nullptr, nullptr, extra) == result::kSuccess;
+    return callHost(host, selector, in.bytes(), &in.size, nullptr, nullptr, extra) == result::kSuccess;
 }
 
 bool send(HostContext& host, Selector selector, const JEVString& first, const JEVString& second)
 {
     Input a(first);
     Input b(second);
-    return call(host, selector, a.bytes(), &a.size, b.bytes(), &b.size) == result::kSuccess;
+    return callHost(host, selector, a.bytes(), &a.size, b.bytes(), &b.size) == result::kSuccess;
 }
 
 const char* statusText(uint16_t status)
@@ -141,7 +136,7 @@ bool writePage(HostContext& host, const JEVString& text)
     if (text.isEmpty())
         return true;
     uint32_t size = text.length();  // the page write alone counts no terminating 0
-    return call(host, selector::kWritePage, const_cast<uint8_t*>(text.bytes()), &size) == result::kSuccess;
+    return callHost(host, selector::kWritePage, const_cast<uint8_t*>(text.bytes()), &size) == result::kSuccess;
 }
 
 bool writeLog(HostContext& host, const JEVString& line, LogLevel level)
@@ -272,7 +267,7 @@ bool setResponseStatus(HostContext& host, uint16_t status, const JEVString& reas
     std::memcpy(code, statusText(status), 3);
     uint32_t codeSize = kStatusBufferSize;
     Input in(reason);
-    return call(host, selector::kSetResponseStatus, code, &codeSize, in.bytes(), &in.size)
+    return callHost(host, selector::kSetResponseStatus, code, &codeSize, in.bytes(), &in.size)
         == result::kSuccess;
 }
 
