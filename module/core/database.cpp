@@ -256,7 +256,7 @@ ResultCode withDatabase(HostContext& host, const JEVString& name, uint32_t mode,
     return answer;
 }
 
-JEVString equalsExpression(const char* field, const JEVString& value)
+JEVString equalsExpression(const JEVString& field, const JEVString& value)
 {
     JEVString literal(value);
     literal.replaceAll("'", JEVString("''"));

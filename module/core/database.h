@@ -28,7 +28,7 @@ constexpr uint32_t fieldDescriptor(uint32_t flags, FieldType type, uint32_t maxi
 constexpr FieldType fieldTypeOf(uint32_t descriptor) { return FieldType((descriptor >> 16) & 0xFF); }
 
 struct FieldLayout {
-    const char* name;
+    JEVString name;
     uint32_t descriptor;
 };
 
@@ -91,6 +91,6 @@ ResultCode withDatabase(HostContext& host, const JEVString& name, uint32_t mode,
     const std::function<ResultCode(uint32_t& handle)>& work);
 
 // `field = 'value'` with every single quote of the value doubled.
-JEVString equalsExpression(const char* field, const JEVString& value);
+JEVString equalsExpression(const JEVString& field, const JEVString& value);
 
 }  // namespace database

@@ -3,6 +3,7 @@
 // admits.
 #include <algorithm>
 
+#include "core/cgi_variables.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "files/file_stream.h"
@@ -115,10 +116,10 @@ ResultCode authenticateTag(HostContext& host, JEVString& output)
     if (!requiredText(host, kUsernameParam, username) || !requiredText(host, kPasswordParam, password))
         return result::kMissingParameter;
     host::setResponseHeader(host, "WWW-Authenticate",
-        JEVString("Basic realm=\"").append(host::cgiVariable(host, "SCRIPT_NAME")).append('"'));
+        JEVString("Basic realm=\"").append(host::cgiVariable(host, cgi::kScriptName)).append('"'));
     // By the host's convention AUTH_TYPE carries the Basic-authentication password.
-    const bool userMatches = sameSecret(host::cgiVariable(host, "REMOTE_USER"), username);
-    const bool passwordMatches = sameSecret(host::cgiVariable(host, "AUTH_TYPE"), password);
+    const bool userMatches = sameSecret(host::cgiVariable(host, cgi::kRemoteUser), username);
+    const bool passwordMatches = sameSecret(host::cgiVariable(host, cgi::kPassword), password);
     if (userMatches && passwordMatches)
         return result::kSuccess;
     host::setResponseStatus(host, kUnauthorisedStatus, "Sorry, but you are not authorized to access this information.");
@@ -127,8 +128,8 @@ ResultCode authenticateTag(HostContext& host, JEVString& output)
 
 ResultCode cloakTag(HostContext& host, JEVString& output)
 {
-    const JEVString hostName = host::cgiVariable(host, "REMOTE_HOST");
-    const JEVString address = host::cgiVariable(host, "REMOTE_ADDR");
+    const JEVString hostName = host::cgiVariable(host, cgi::kRemoteHost);
+    const JEVString address = host::cgiVariable(host, cgi::kRemoteAddress);
     bool allowed = false;
     JEVString patterns;
     for (uint32_t occurrence = 0; !allowed && optionalText(host, kAllowedParam, patterns, JEVString(), occurrence);

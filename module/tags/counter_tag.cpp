@@ -1,6 +1,7 @@
 // jevCounter: named visit counters kept in a host database. "process" counts a visit (once per
 // client address unless told otherwise) and writes the count as text or digit images; "setValue"
 // stores a value; "admin" turns the tag into a paged administration page with confirmations.
+#include "core/cgi_variables.h"
 #include "core/database.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
@@ -15,7 +16,7 @@ const JEVString kValueField("Value");
 const JEVString kLastVisitorField("LastVisitingIP");
 const JEVString kRecordIdField("JEVIDFIELD");
 const database::FieldLayout kLayout[] = {
-    { "Name", 0x06060032 }, { "Value", 0x00020000 }, { "LastVisitingIP", 0x000600FA },
+    { kNameField, 0x06060032 }, { kValueField, 0x00020000 }, { kLastVisitorField, 0x000600FA },
 };
 
 const JEVIdentifier kModeParam("mode");
@@ -51,7 +52,7 @@ public:
     ResultCode select(const JEVString& name, bool& found)
     {
         database::clearSearch(host_, handle_);
-        const ResultCode searched = database::search(host_, handle_, database::equalsExpression("Name", name));
+        const ResultCode searched = database::search(host_, handle_, database::equalsExpression(kNameField, name));
         found = searched == result::kSuccess && database::moveFirst(host_, handle_) == result::kSuccess;
         return searched;
     }
@@ -192,8 +193,9 @@ ResultCode processMode(HostContext& host, CounterStore& store, JEVString& output
     const bool increment = optionalBoolean(host, kIncrementParam, true);
     const bool ignoreAddress = optionalBoolean(host, kIgnoreAddressParam, false);
 
+    const JEVString visitor = host::cgiVariable(host, cgi::kRemoteAddress);
     int32_t count = 0;
-    if (const ResultCode answer = store.visit(name, increment, ignoreAddress, host::cgiVariable(host, "REMOTE_ADDR"), count))
+    if (const ResultCode answer = store.visit(name, increment, ignoreAddress, visitor, count))
         return answer;
     if (!display)
         return result::kSuccess;

@@ -1,5 +1,6 @@
 // jevInfoDumper, a table of everything the host tells the module about the page and the
 // request, and the "logEntry" action, which writes a line to the host's log.
+#include "core/cgi_variables.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "foundation/text_utilities.h"
@@ -9,9 +10,6 @@ namespace {
 
 const JEVString kTypeArgument("type");
 const JEVString kEntryArgument("entry");
-const JEVString kRemoteAddress("REMOTE_ADDR");
-// By the host's convention AUTH_TYPE carries the Basic-authentication password.
-const char* const kPasswordVariable = "AUTH_TYPE";
 const char* const kHiddenValue = "(hidden)";
 
 const char* const kCgiVariables[] = { "AUTH_TYPE", "CONTENT_LENGTH", "CONTENT_TYPE", "GATEWAY_INTERFACE",
@@ -84,7 +82,7 @@ ResultCode infoDumperTag(HostContext& host, JEVString& output)
     for (const char* variable : kCgiVariables) {
         JEVString value = host::cgiVariable(host, variable);
         // Every CGI value is the visitor's to choose (user agent, referrer, query...).
-        value = !value.isEmpty() && JEVString(variable) == kPasswordVariable ? JEVString(kHiddenValue) : htmlEncode(value);
+        value = !value.isEmpty() && JEVString(variable) == cgi::kPassword ? JEVString(kHiddenValue) : htmlEncode(value);
         table.row(JEVString("CGI ").append(variable).text(), value);
     }
     output.append("\r\n</table>").append("\r\n</jevDoNotProcess>\r\n");
@@ -98,7 +96,8 @@ ResultCode logEntryAction(HostContext& host)
     JEVString entry;
     if (!host::pathArgument(host, kEntryArgument, 0, entry))
         return result::kSuccess;
-    const JEVString line = JEVString("(From: ").append(host::cgiVariable(host, kRemoteAddress)).append(") ").append(entry);
+    const JEVString visitor = host::cgiVariable(host, cgi::kRemoteAddress);
+    const JEVString line = JEVString("(From: ").append(visitor).append(") ").append(entry);
     const JEVIdentifier level(type);
     for (const LogType& logType : kLogTypes)
         if (logType.name == level)

@@ -1,6 +1,7 @@
 // The "fileServer" action: answers a file link with a complete raw HTTP response. Links made by
 // jevEncryptURL carry the file's address, type and expiry encrypted and tagged with the module's
 // file-serving key; plain "url=" links work only where the site allows them.
+#include "core/cgi_variables.h"
 #include "core/file_sending.h"
 #include "core/host_calls.h"
 #include "core/settings.h"
@@ -67,7 +68,7 @@ ResultCode serveFile(HostContext& host, const FileLink& link)
         return result::kNotFound;
     }
     JEVResponseHeader header;
-    header.setServer(host::cgiVariable(host, "SERVER_SOFTWARE"));
+    header.setServer(host::cgiVariable(host, cgi::kServerSoftware));
     header.setContentType(link.mimeType.isEmpty() ? mimeTypeForPath(physical) : link.mimeType);
     const JEVFileSystemItem item(physical);
     if (!item.exists()) {

@@ -1,6 +1,7 @@
 // jevRequest, jevPathArgument and jevPostArgument/jevFieldContent: request data written into
 // the page, encoded as the "encoding" parameter says (HTML entities unless the page asks
 // otherwise). The page author's own default value is written as it is.
+#include "core/cgi_variables.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "foundation/text_utilities.h"
@@ -29,17 +30,17 @@ struct RequestItem {
 };
 
 const RequestItem kRequestItems[] = {
-    { "username"_id, Source::Cgi, "REMOTE_USER" },
-    { "password"_id, Source::Cgi, "AUTH_TYPE" },
-    { "clientAddress"_id, Source::Cgi, "REMOTE_HOST" },
+    { "username"_id, Source::Cgi, cgi::kRemoteUser },
+    { "password"_id, Source::Cgi, cgi::kPassword },
+    { "clientAddress"_id, Source::Cgi, cgi::kRemoteHost },
     { "serverAddress"_id, Source::Cgi, "SERVER_NAME" },
     { "serverPort"_id, Source::Cgi, "SERVER_PORT" },
-    { "scriptName"_id, Source::Cgi, "SCRIPT_NAME" },
+    { "scriptName"_id, Source::Cgi, cgi::kScriptName },
     { "contentType"_id, Source::Cgi, "CONTENT_TYPE" },
-    { "referrer"_id, Source::Cgi, "HTTP_REFERER" },
+    { "referrer"_id, Source::Cgi, cgi::kReferrer },
     { "userAgent"_id, Source::Cgi, "HTTP_USER_AGENT" },
     { "method"_id, Source::Cgi, "REQUEST_METHOD" },
-    { "clientIP"_id, Source::Cgi, "REMOTE_ADDR" },
+    { "clientIP"_id, Source::Cgi, cgi::kRemoteAddress },
     { "queryString"_id, Source::Cgi, "QUERY_STRING" },
     { "virtualHost"_id, Source::VirtualHost, nullptr },
     { "pageID"_id, Source::PageId, nullptr },

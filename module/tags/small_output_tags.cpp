@@ -2,6 +2,7 @@
 // page author writes go out as written; the visitor's referrer is HTML-encoded.
 #include <mutex>
 
+#include "core/cgi_variables.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "foundation/random.h"
@@ -21,7 +22,6 @@ const JEVIdentifier kScopeParam("scope");
 const JEVIdentifier kDefaultValueParam("defaultValue");
 const JEVIdentifier kLowerBoundParam("lowerBound");
 const JEVIdentifier kUpperBoundParam("upperBound");
-const char* const kReferrerVariable = "HTTP_REFERER";
 
 struct Bound {
     bool given = false;
@@ -77,7 +77,7 @@ ResultCode linkTag(HostContext& host, JEVString& output)
     const bool hasText = optionalText(host, kTextParam, text, JEVString());
     const bool hasImage = optionalText(host, kImageParam, image, JEVString());
     // The referrer is the visitor's to choose: encoded so that it cannot leave the attribute.
-    const bool hasUrl = optionalText(host, kUrlParam, url, htmlEscape(host::cgiVariable(host, kReferrerVariable)));
+    const bool hasUrl = optionalText(host, kUrlParam, url, htmlEscape(host::cgiVariable(host, cgi::kReferrer)));
     if (url.isEmpty())
         url = JEVString("http://").append(host::virtualHost(host)).append('/');
 

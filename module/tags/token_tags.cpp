@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/cgi_variables.h"
 #include "core/host_calls.h"
 #include "core/tag_parameters.h"
 #include "datetime/calendar.h"
@@ -44,7 +45,7 @@ JEVString newToken(HostContext& host)
     const JEVDateTime now = JEVDateTime::now();
     const uint32_t seconds = (now.hour() * 60 + now.minute()) * 60 + now.second();
     JEVIPv4Address client;
-    const uint32_t address = client.parse(host::cgiVariable(host, "REMOTE_ADDR")) ? client.address() : 0;
+    const uint32_t address = client.parse(host::cgiVariable(host, cgi::kRemoteAddress)) ? client.address() : 0;
     const uint32_t page = host::pageId(host);
 
     TokenState& state = tokenState();
@@ -136,7 +137,7 @@ UrlChange addArgumentsToUrl(JEVString& text, const JEVString& arguments, uint32_
     JEVString inserted = before == '?' ? JEVString(arguments).append('&') : JEVString("?").append(arguments);
     if (hash == start) {
         // A bare anchor keeps pointing at the current script.
-        const JEVString script = host::cgiVariable(host, "SCRIPT_NAME");
+        const JEVString script = host::cgiVariable(host, cgi::kScriptName);
         uint32_t slash;
         inserted.insert(script.find('/', kNoLimit, kNoLimit, Backward, slash) ? script.substring(slash + 1) : script, 0);
     }

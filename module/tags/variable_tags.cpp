@@ -25,8 +25,8 @@ const JEVString kDatabaseName("__JEVDB__Variables__");
 const JEVString kNameField("Name");
 const JEVString kValueField("Value");
 const database::FieldLayout kLayout[] = {
-    { "Name", database::fieldDescriptor(0x02, database::FieldType::ShortText, 50) },
-    { "Value", database::fieldDescriptor(0, database::FieldType::LongText, 0) },
+    { kNameField, database::fieldDescriptor(0x02, database::FieldType::ShortText, 50) },
+    { kValueField, database::fieldDescriptor(0, database::FieldType::LongText, 0) },
 };
 
 const char* const kAdministratorHint = "Contact the system administrator and report this problem.";
@@ -78,7 +78,7 @@ public:
     bool find(const JEVString& name)
     {
         database::clearSearch(host_, handle_);
-        return database::search(host_, handle_, database::equalsExpression("Name", name)) == result::kSuccess
+        return database::search(host_, handle_, database::equalsExpression(kNameField, name)) == result::kSuccess
             && database::moveFirst(host_, handle_) == result::kSuccess;
     }
 
