@@ -125,8 +125,9 @@ ConnectionState* connectionState(MHD_Connection* connection)
 struct Exchange {
     enum class Phase { Head, Body, Working, Ready };
 
-    Exchange(MHD_Connection* connection, std::string target, std::string method, std::string version)
-        : connection(connection), target(std::move(target)), method(std::move(method)), version(std::move(version))
+    Exchange(MHD_Connection* from, std::string requestTarget, std::string requestMethod, std::string httpVersion)
+        : connection(from), target(std::move(requestTarget)), method(std::move(requestMethod)),
+          version(std::move(httpVersion))
     {
     }
 
@@ -161,8 +162,8 @@ struct Exchange {
 };
 
 struct HttpServer::Implementation {
-    Implementation(Host& host, fs::path site, RenderOptions render, ServerOptions options)
-        : host(host), site(std::move(site)), render(render), options(std::move(options))
+    Implementation(Host& serving, fs::path siteRoot, RenderOptions renderOptions, ServerOptions serverOptions)
+        : host(serving), site(std::move(siteRoot)), render(renderOptions), options(std::move(serverOptions))
     {
     }
 

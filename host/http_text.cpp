@@ -136,8 +136,8 @@ Entries parseCookies(const std::string& header)
 uint32_t stableHash(const std::string& text)
 {
     uint32_t hash = 2166136261u;
-    for (unsigned char c : text) {
-        hash ^= c;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 16777619u;
     }
     return hash;

@@ -52,7 +52,7 @@ constexpr size_t kMostPreparedStatements = 128;
 // One connection and the statements prepared on it: the same few statements run for every
 // request, so each is parsed and planned once per connection.
 struct PgConnection {
-    explicit PgConnection(PGconn* handle) : handle(handle) {}
+    explicit PgConnection(PGconn* connection) : handle(connection) {}
     ~PgConnection() { PQfinish(handle); }
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -150,8 +150,8 @@ std::string bytesAt(const Result& result, int row, int column)
 uint64_t wordAt(const Result& result, int row, int column)
 {
     uint64_t word = 0;
-    for (unsigned char byte : bytesAt(result, row, column))
-        word = (word << 8) | byte;
+    for (const char byte : bytesAt(result, row, column))
+        word = (word << 8) | static_cast<unsigned char>(byte);
     return word;
 }
 
@@ -231,8 +231,8 @@ bool addValue(Parameters& parameters, const FieldValue& value, ColumnKind kind)
 int64_t lockKeyOf(const std::string& database)
 {
     uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
-    for (unsigned char byte : "jev database:" + database)
-        hash = (hash ^ byte) * 0x100000001b3ULL;
+    for (const char byte : "jev database:" + database)
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ULL;
     return int64_t(hash);
 }
 

@@ -13,7 +13,7 @@ namespace hostbuffer {
 
 // Input text goes to the host with its terminating 0; the size word counts it.
 struct Input {
-    explicit Input(const JEVString& text) : text(text), size(text.length() + 1) { }
+    explicit Input(const JEVString& input) : text(input), size(input.length() + 1) { }
     // It keeps a reference: a temporary would be gone before the host reads it.
     Input(JEVString&&) = delete;
     uint8_t* bytes() { return const_cast<uint8_t*>(text.bytes()); }

@@ -181,7 +181,7 @@ Sha1Digest digestWith(BlockFunction blocks, const void* message, size_t length)
     tail[rest] = 0x80;
     const size_t tailBlocks = rest + 1 + 8 <= 64 ? 1 : 2;
     const uint64_t bits = uint64_t(length) * 8;
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 8; ++i)
         tail[tailBlocks * 64 - 1 - i] = uint8_t(bits >> (8 * i));
     blocks(state, tail, tailBlocks);
 

@@ -1,6 +1,8 @@
 // The page processor with the module loaded, on an arbitrary page: no crash, no undefined
 // behaviour in either, whatever tags, attributes, nesting and markers the page holds. The
 // page runs without a site database, with a fixed query and form.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,15 +12,23 @@
 
 namespace {
 
-// A site folder of the fuzzer's own: tags that write or remove files do it in there.
+// A site folder of this process's own, removed at exit: tags that write or remove files do it
+// in there, and a replay of the corpus may run while a fuzzer does.
+struct SiteFolder {
+    SiteFolder() { std::filesystem::create_directories(path); }
+    ~SiteFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("jev-page-fuzz-site-" + std::to_string(::getpid()));
+};
+
 const std::filesystem::path& site()
 {
-    static const std::filesystem::path folder = [] {
-        const auto made = std::filesystem::temp_directory_path() / "jev-page-fuzz-site";
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
+    static const SiteFolder folder;
+    return folder.path;
 }
 
 jevhost::Host& host()

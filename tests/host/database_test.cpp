@@ -13,6 +13,7 @@
 
 #include "database_service.h"
 #include "jevhost.h"
+#include "support/temporary_folder.h"
 #include "test_stores.h"
 #include "search_expression.h"
 
@@ -24,15 +25,8 @@ class SiteDatabase : public ::testing::TestWithParam<jevtest::StoreKind> {
 protected:
     void SetUp() override
     {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '-');
-        root = fs::temp_directory_path() / ("jevhost-db-" + std::to_string(::getpid()) + "-" + test);
-        fs::remove_all(root);
-        fs::create_directories(root);
-        root = fs::canonical(root);
         location = jevtest::freshStore(GetParam(), root);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // A fresh host on the site's database, as one run of the program would be.
     std::unique_ptr<jevhost::Host> newHost()
@@ -54,7 +48,8 @@ protected:
         return host.renderPage(*request, page, jevhost::RenderOptions {}).body;
     }
 
-    fs::path root;
+    const jevtest::TemporaryFolder folder { "jevhost-db" };
+    const fs::path root = folder.path();
     std::string location;
     std::vector<std::string> log;
 };

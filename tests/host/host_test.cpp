@@ -8,6 +8,7 @@
 #include "http_text.h"
 #include "jevhost.h"
 #include "site_paths.h"
+#include "support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,16 +19,11 @@ class Site : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("jevhost-test-" + std::to_string(::getpid()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "pages");
-        root = fs::canonical(root);
         std::ofstream(root / "pages" / "index.html") << "page";
         std::string error;
         ASSERT_TRUE(host.load(JEV_MODULE_PATH, error)) << error;
     }
-    void TearDown() override { fs::remove_all(root); }
 
     jevhost::Request request(const std::string& query = "", const std::string& form = "", jevhost::Entries cgi = {})
     {
@@ -48,7 +44,8 @@ protected:
         return host.renderPage(r, page, jevhost::RenderOptions {}).body;
     }
 
-    fs::path root;
+    const jevtest::TemporaryFolder folder { "jevhost" };
+    const fs::path root = folder.path();
     jevhost::Host host;
 };
 

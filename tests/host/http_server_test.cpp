@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raw_http.h"
+#include "support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +21,8 @@ class ServedSite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("jevhost-http-" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / ".jevhost");
         fs::create_directories(root / "docs");
-        root = fs::canonical(root);
         write("index.html", "<p><jevPathArgument name=who defaultValue=nobody></p>");
         write("form.html", "[<jevPostArgument mode=returnAll delimiter=;>]");
         write("go.html", "before<jevRedirect url=\"/index.html?who=redirected\">after");
@@ -34,11 +32,7 @@ protected:
         startHost(root / ".jevhost" / "site.sqlite");
         serve({});
     }
-    void TearDown() override
-    {
-        server.reset();
-        fs::remove_all(root);
-    }
+    void TearDown() override { server.reset(); }
 
     void write(const std::string& name, const std::string& content) { std::ofstream(root / name, std::ios::binary) << content; }
 
@@ -76,9 +70,10 @@ protected:
         return reply ? reply->status : -1;
     }
 
+    const jevtest::TemporaryFolder folder { "jevhost-http" };
+    const fs::path root = folder.path();
     std::unique_ptr<jevhost::Host> host;
     std::unique_ptr<jevhost::HttpServer> server;
-    fs::path root;
     int port = 0;
 };
 

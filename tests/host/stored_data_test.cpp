@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "jevhost.h"
+#include "support/temporary_folder.h"
 #include "test_stores.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +26,11 @@ class StoredData : public ::testing::TestWithParam<jevtest::StoreKind> {
 protected:
     void SetUp() override
     {
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '-');
-        root = fs::temp_directory_path() / ("jevhost-stored-" + std::to_string(::getpid()) + "-" + test);
-        fs::remove_all(root);
-        fs::create_directories(root);
-        root = fs::canonical(root);
         std::ofstream(root / "page.html") << "page";
         std::string error;
         ASSERT_TRUE(host.load(JEV_MODULE_PATH, error)) << error;
         ASSERT_TRUE(host.openDatabase(jevtest::freshStore(GetParam(), root), error)) << error;
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // The page rendered for a visitor at `address`, with a form body when given.
     std::string render(const std::string& page, const std::string& address = "10.0.0.1", const std::string& form = "")
@@ -60,7 +54,8 @@ protected:
         return content.str();
     }
 
-    fs::path root;
+    const jevtest::TemporaryFolder folder { "jevhost-stored" };
+    const fs::path root = folder.path();
     jevhost::Host host;
 };
 
