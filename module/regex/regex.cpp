@@ -86,30 +86,32 @@ int32_t insertMarkers(JEVString& text)
     return inBracket || inGroup ? int32_t(text.length()) + 1 : 0;
 }
 
+struct SymbolQuantifier {
+    char symbol;
+    uint16_t flag;
+    uint8_t minimum;
+};
+
+constexpr SymbolQuantifier kSymbolQuantifiers[] = {
+    { '*', JEVRegexNode::ZeroOrMore, 0 },
+    { '+', JEVRegexNode::OneOrMore, 1 },
+    { '?', JEVRegexNode::ZeroOrOne, 0 },
+};
+
 // Reads a quantifier at `at` into the node; the bytes consumed, or -1.
 int32_t readQuantifier(JEVRegexNode& node, const JEVString& text, uint32_t at)
 {
-    switch (byteAt(text, at)) {
-    case '*':
-        node.flags |= JEVRegexNode::ZeroOrMore;
-        node.minimum = 0;
-        node.maximum = 0;
-        return 1;
-    case '+':
-        node.flags |= JEVRegexNode::OneOrMore;
-        node.minimum = 1;
-        node.maximum = 0;
-        return 1;
-    case '?':
-        node.flags |= JEVRegexNode::ZeroOrOne;
-        node.minimum = 0;
-        node.maximum = 0;
-        return 1;
-    case '{':
-        break;
-    default:
-        return 0;
+    const uint32_t first = byteAt(text, at);
+    for (const SymbolQuantifier& quantifier : kSymbolQuantifiers) {
+        if (first == uint8_t(quantifier.symbol)) {
+            node.flags |= quantifier.flag;
+            node.minimum = quantifier.minimum;
+            node.maximum = 0;
+            return 1;
+        }
     }
+    if (first != '{')
+        return 0;
     uint32_t minimum = 0, maximum = 0;
     bool comma = false, digits = false;
     uint32_t i = at + 1;

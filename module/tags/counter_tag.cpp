@@ -42,6 +42,16 @@ const JEVIdentifier kFonts[] = {
     "odometer"_id, "digitBlueGlow"_id, "greeny"_id, "redDigital"_id, "smallBlue"_id, "saintFrancis"_id,
 };
 
+// "The value "…" is an invalid jevCounter <what>.": the tag writes nothing but the report.
+ResultCode reportInvalidValue(HostContext& host, JEVString& output, const JEVString& value, const char* what,
+    const char* hint, ResultCode code)
+{
+    output.clear();
+    JEVString message("The value \"");
+    message.append(value).append("\" is an invalid jevCounter ").append(what).append('.');
+    return reportError(host, message, hint, code);
+}
+
 // The counter records of one open database handle.
 class CounterStore {
 public:
@@ -161,11 +171,8 @@ ResultCode appendDigitImages(HostContext& host, const JEVString& digits, JEVStri
         for (const JEVIdentifier& keyword : kFonts)
             known |= keyword == JEVIdentifier(font);
         if (!known) {
-            output.clear();
-            JEVString message("The value \"");
-            message.append(font).append("\" is an invalid jevCounter font value.");
-            return reportError(host, message, "Please set the \"font\" parameter equal to a valid font value.",
-                result::kInvalidParameterValue);
+            return reportInvalidValue(host, output, font, "font value",
+                "Please set the \"font\" parameter equal to a valid font value.", result::kInvalidParameterValue);
         }
     }
     folder.trimLeadingAny("/");
@@ -207,10 +214,7 @@ ResultCode processMode(HostContext& host, CounterStore& store, JEVString& output
     }
     if (type == JEVIdentifier("graphic"))
         return appendDigitImages(host, digits, output);
-    output.clear();
-    JEVString message("The value \"");
-    message.append(type.name()).append("\" is an invalid jevCounter type.");
-    return reportError(host, message,
+    return reportInvalidValue(host, output, type.name(), "type",
         "Please set the \"type\" parameter equal to a valid type value.  Valid types include \"text\" and "
         "\"graphic\".  The default type is \"text\".",
         result::kInvalidParameterValue);
@@ -405,10 +409,7 @@ ResultCode runMode(HostContext& host, const JEVIdentifier& mode, uint32_t& handl
     for (const CounterMode& entry : kModes)
         if (entry.name == mode)
             return entry.run(host, store, output);
-    output.clear();
-    JEVString message("The value \"");
-    message.append(mode.name()).append("\" is an invalid jevCounter mode value.");
-    return reportError(host, message,
+    return reportInvalidValue(host, output, mode.name(), "mode value",
         "Please set the \"mode\" parameter equal to a valid mode value.  Valid modes include \"admin\" and "
         "\"process\".  The default mode is \"process\".",
         result::kInvalidMode);
