@@ -351,7 +351,6 @@ struct HttpServer::Implementation {
         if (!fs::is_regular_file(*mapped, failed))
             return errorAnswer(exchange, 404);
         if (isPage(*mapped)) {
-            // A page without a tag of the module is its own output: sent from here, at once.
             // Read and parsed once, here: a page without a tag of the module is its own output and
             // goes out at once; the others are rendered by a worker from this parse.
             const auto parsed = host.parsedPage(*mapped);

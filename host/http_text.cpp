@@ -39,6 +39,11 @@ bool sameName(std::string_view a, std::string_view b)
     });
 }
 
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
+{
+    return at <= text.size() && text.size() - at >= prefix.size() && sameName(text.substr(at, prefix.size()), prefix);
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string lower(text);

@@ -1,30 +1,16 @@
 #include "page_processor.h"
 
-#include <algorithm>
-#include <cctype>
-#include <optional>
-#include <unordered_map>
-#include <vector>
-
 #include "http_text.h"
 
 namespace jevhost {
 
 namespace {
 
-constexpr std::string_view kDoNotProcessOpen = "<jevDoNotProcess>";
-constexpr std::string_view kDoNotProcessClose = "</jevDoNotProcess>";
 constexpr std::string_view kStopMarker = "<jevStop>";
 constexpr std::string_view kUnauthorisedBody =
     "<!DOCTYPE html>\n<html><head><title>401 Unauthorized</title></head><body><h1>401 Unauthorized</h1></body></html>\n";
 
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
-{
-    return text.size() - at >= prefix.size() && sameName(text.substr(at, prefix.size()), prefix);
-}
-
 }  // namespace
-
 
 std::string withoutDoNotProcessMarkers(std::string_view text)
 {

@@ -11,8 +11,6 @@ namespace jevhost {
 
 namespace {
 
-constexpr std::string_view kDoNotProcessOpen = "<jevDoNotProcess>";
-constexpr std::string_view kDoNotProcessClose = "</jevDoNotProcess>";
 constexpr uint32_t kContainerKind = 0x10;
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ':'; }
@@ -29,11 +27,6 @@ size_t findNoCase(std::string_view text, std::string_view needle, size_t from)
     return std::string_view::npos;
 }
 
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
-{
-    return text.size() - at >= prefix.size() && sameName(text.substr(at, prefix.size()), prefix);
-}
-
 // An opening tag's name and attributes, and where it ends (one past ">").
 struct OpeningTag {
     std::string name;
@@ -41,8 +34,6 @@ struct OpeningTag {
     size_t end;
 };
 
-// Reads `<name attr="v" attr='v' attr=v attr>` starting at the "<"; nullopt when the text
-// there is no complete tag.
 // What searches to the end of one text found missing, so that no later tag of the same text
 // searches again: many unfinished tags in a row cost one pass, not one pass each.
 struct ScanMemo {
@@ -60,6 +51,8 @@ struct ScanMemo {
     }
 };
 
+// Reads `<name attr="v" attr='v' attr=v attr>` starting at the "<"; nullopt when the text
+// there is no complete tag.
 std::optional<OpeningTag> readOpeningTag(std::string_view text, size_t at, ScanMemo& memo)
 {
     if (memo.find(text, '>', at) == std::string_view::npos)

@@ -46,6 +46,10 @@ struct ParsedPage {
     }
 };
 
+// Text between these markers is shown as it is, never processed; the markers are not shown.
+inline constexpr std::string_view kDoNotProcessOpen = "<jevDoNotProcess>";
+inline constexpr std::string_view kDoNotProcessClose = "</jevDoNotProcess>";
+
 // Containers may nest this deep; a page that nests deeper is reported and ends there.
 inline constexpr int kMaximumContainerDepth = 256;
 
@@ -56,7 +60,8 @@ class PageCache {
 public:
     // The parsed form of `page`, the text of the file `key`: the one kept for that file when its
     // bytes are the same, else a new one, kept from then on.
-    std::shared_ptr<const ParsedPage> parsed(const std::string& key, std::string_view page, const Registration& registration);
+    std::shared_ptr<const ParsedPage> parsed(const std::string& key, std::string_view page,
+        const Registration& registration);
 
 private:
     static constexpr size_t kMostPages = 1024;

@@ -15,6 +15,8 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Names compare without regard to ASCII letter case.
 bool sameName(std::string_view a, std::string_view b);
+// Whether `text` holds `prefix` at `at`, without regard to ASCII letter case.
+bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix);
 std::string lowerCase(std::string_view text);
 // A four-character code as text ("MMRP").
 std::string codeText(uint32_t code);

@@ -395,7 +395,8 @@ public:
         std::string sql = "BEGIN ISOLATION LEVEL READ COMMITTED";
         if (access != Access::read)
             sql += "; SELECT pg_advisory_xact_lock(" + std::to_string(lockKeyOf(database)) + ")";
-        auto [lease, begun] = runAnew([&](PgConnection& connection) { return Result(PQexec(connection.handle, sql.c_str())); });
+        auto [lease, begun]
+            = runAnew([&](PgConnection& connection) { return Result(PQexec(connection.handle, sql.c_str())); });
         if (!succeeded(begun)) {
             if (lease)  // the lock was not had in time: the connection goes back idle
                 Result(PQexec(lease.get()->handle, "ROLLBACK"));

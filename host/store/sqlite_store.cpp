@@ -47,14 +47,22 @@ public:
 
     sqlite3* db() const { return db_; }
 
-    // The statement for `sql`, ready to bind; nullptr when it does not compile. A statement in
-    // use (a second one of the same text at once) is prepared anew and not kept.
-    sqlite3_stmt* take(const std::string& sql, bool& kept)
+    struct Kept {
+        sqlite3_stmt* statement;
+        bool inUse;
+    };
+
+    // The statement for `sql`, ready to bind; nullptr when it does not compile. `kept` is its
+    // entry here, or nullptr for a statement in use (a second one of the same text at once),
+    // which is prepared anew and not kept. An entry in use is never forgotten.
+    sqlite3_stmt* take(const std::string& sql, Kept*& kept)
     {
+        kept = nullptr;
         auto found = statements_.find(sql);
         if (found != statements_.end() && !found->second.inUse) {
-            found->second.inUse = kept = true;
-            return found->second.statement;
+            kept = &found->second;
+            kept->inUse = true;
+            return kept->statement;
         }
         sqlite3_stmt* statement = nullptr;
         const unsigned flags = found == statements_.end() ? SQLITE_PREPARE_PERSISTENT : 0;
@@ -62,33 +70,26 @@ public:
             sqlite3_finalize(statement);
             return nullptr;
         }
-        kept = found == statements_.end();
-        if (kept) {
+        if (found == statements_.end()) {
             if (statements_.size() >= kMostKeptStatements)
                 forgetStatements();
-            statements_.emplace(sql, Kept { statement, true });
+            kept = &statements_.emplace(sql, Kept { statement, true }).first->second;
         }
         return statement;
     }
 
-    void giveBack(sqlite3_stmt* statement, bool kept)
+    void giveBack(sqlite3_stmt* statement, Kept* kept)
     {
-        if (!kept) {
+        if (kept == nullptr) {
             sqlite3_finalize(statement);
             return;
         }
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        for (auto& [sql, entry] : statements_)
-            if (entry.statement == statement)
-                entry.inUse = false;
+        kept->inUse = false;
     }
 
 private:
-    struct Kept {
-        sqlite3_stmt* statement;
-        bool inUse;
-    };
 
     void forgetStatements()
     {
@@ -163,7 +164,7 @@ public:
 
 private:
     SqliteConnection& connection_;
-    bool kept_ = false;
+    SqliteConnection::Kept* kept_ = nullptr;
     sqlite3_stmt* statement_;
     bool failed_ = false;
 };

@@ -13,11 +13,9 @@
 #endif
 
 extern "C" {
+
 typedef void*(JEV_STDCALL* HostAllocate)(uint32_t count);
 typedef void(JEV_STDCALL* HostRelease)(void* block);
-}
-
-extern "C" {
 
 typedef uint32_t(JEV_STDCALL* HostCallback)(void* hostData, uint32_t selector, uint8_t* first,
     uint32_t* firstSize, uint8_t* second, uint32_t* secondSize, uint32_t* extra);

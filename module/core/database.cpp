@@ -63,7 +63,8 @@ bool textRead(HostContext& host, uint32_t handle, const JEVString& field, uint32
     auto attempt = [&] {
         name.reset();
         valueType = kTextValue;
-        return callDatabase(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, out.data(), &out.size, &valueType);
+        return callDatabase(host, selector::kFieldGetValue, &handle, name.bytes(), &name.size, out.data(), &out.size,
+            &valueType);
     };
     if (retryOnce(attempt, [&] { out.regrow(); }) != result::kSuccess)
         return false;
@@ -99,7 +100,8 @@ ResultCode open(HostContext& host, const JEVString& name, uint32_t mode, uint32_
     Input in(name);
     const JEVString empty;
     Input none(empty);
-    const ResultCode answer = callDatabase(host, selector::kDatabaseOpen, &word, in.bytes(), &in.size, none.bytes(), &none.size, &mode);
+    const ResultCode answer
+        = callDatabase(host, selector::kDatabaseOpen, &word, in.bytes(), &in.size, none.bytes(), &none.size, &mode);
     if (answer == result::kSuccess)
         handle = word;
     return answer;
@@ -185,7 +187,8 @@ ResultCode setText(HostContext& host, uint32_t handle, const JEVString& field, c
     Input name(field);
     Input text(value);
     uint32_t valueType = kTextValue;
-    return callDatabase(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, text.bytes(), &text.size, &valueType);
+    return callDatabase(host, selector::kFieldSetValue, &handle, name.bytes(), &name.size, text.bytes(), &text.size,
+        &valueType);
 }
 
 ResultCode setInteger(HostContext& host, uint32_t handle, const JEVString& field, int32_t value)

@@ -94,11 +94,12 @@ ResultCode dateTimeTag(HostContext& host, JEVString& output, const TagInvocation
 
     // Every element is formatted from the same instant, in the order the tag lists them.
     JEVString text;
-    const FormatElementCounts counts = appendFormatElements(host, text, [&](const JEVString& keyword, JEVString& out) {
+    const auto appendKeyword = [&](const JEVString& keyword, JEVString& out) {
         const char* token = isTime ? tokenFor(kTimeKeywords, keyword) : tokenFor(kDateKeywords, keyword);
         if (token != nullptr)
             out.append(formatDateTime(value, dateToken(token), offset.apply, offset.hours));
-    });
+    };
+    const FormatElementCounts counts = appendFormatElements(host, text, appendKeyword);
     if (counts.formats + counts.texts == 0)
         text = formatDateTime(value, isTime ? shortTimeFormat() : longDateFormat(), offset.apply, offset.hours);
     output.append(text);

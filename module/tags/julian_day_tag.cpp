@@ -77,9 +77,10 @@ uint32_t monthNumber(const JEVString& text)
 ResultCode formatJulianDay(HostContext& host, const JEVString& julianDay, JEVString& output)
 {
     const JEVJulianDate value = JEVJulianDate::fromDecimal(JEVDecimal(julianDay));
-    const FormatElementCounts counts = appendFormatElements(host, output, [&](const JEVString& keyword, JEVString& out) {
+    const auto appendComponent = [&](const JEVString& keyword, JEVString& out) {
         out.append(componentText(value, componentFor(keyword)));
-    });
+    };
+    const FormatElementCounts counts = appendFormatElements(host, output, appendComponent);
     if (counts.formats == 0)
         output.append(componentText(value, DateComponent::Date));
     return result::kSuccess;
